@@ -1,0 +1,40 @@
+// File digests, signed appends and calendar dates for the sealed event log.
+// Stateless; callers make a local instance.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace orvane {
+
+// A local calendar date; callers zero-fill it before passing it.
+struct DateParts {
+    int32_t year;
+    int32_t month;         // 1..12
+    char monthName[4];     // "Jan" .. "Dec", as the ctime text writes it
+    int32_t day;           // 1..31
+};
+
+class FileAudit {
+public:
+    FileAudit() = default;
+    virtual ~FileAudit() = default;
+
+    // SHA-1 of the file's raw bytes as "%08X %08X %08X %08X %08X".
+    // 0 done (digest set); -1 no such entry; -2 cannot be opened (a line on
+    // standard output); -3 the engine failed (a line on standard output).
+    // `digest` is written only on success.
+    int DigestFile(std::string path, std::string& digest);
+    // Appends the source's lines to the target in text mode, then the line
+    // "------=" + digest + "--". -2 when the source does not exist, 0 when
+    // everything was written, another non-zero code when the source could not
+    // be read or the target could not be created or fully written.
+    int AppendSigned(std::string source, std::string target, std::string digest);
+    // Today's local date.
+    void GetCurrentDate(DateParts& date);
+    // Local date of the file's last write; `date` is left as it was when
+    // the file does not exist.
+    void GetFileDate(std::string path, DateParts& date);
+};
+
+}  // namespace orvane

@@ -1,0 +1,56 @@
+// Small stateless helpers: folders, timestamped names, text cuts (FileUtil)
+// and file existence, size and copy (FileOps).
+//
+// MakeTimestampName and SubString return shared buffers that the next call
+// overwrites: copy the text at once. Call them from one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace orvane {
+
+// Joins a folder and a name with the platform's separator (no test for a
+// separator already at the end of the folder).
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+class FileUtil {
+public:
+    static constexpr size_t kNameBufferSize = 512;
+    static constexpr size_t kCutBufferSize = 420;
+
+    FileUtil() = default;
+    virtual ~FileUtil() = default;
+
+    // Creates the folder (one level) when nothing of that name exists; a
+    // failure is not reported.
+    void CreateFolderIfMissing(std::string path);
+    // 19 digits: UTC year, month, day, hour, minute, second and a
+    // pseudo-random number of five digits. Unique only across seconds.
+    const char* MakeTimestampName();
+    // At most `count` characters of `text` from index `position`; the empty
+    // text for a count of 0 or less or a position past the end.
+    const char* SubString(const char* text, int position, int count);
+    // Index of the last backslash, -1 when there is none.
+    int LastBackslash(const char* text);
+};
+
+class FileOps {
+public:
+    FileOps() = default;
+    virtual ~FileOps() = default;
+
+    // 0 when an entry of that name (file or folder, wildcards allowed) exists, -1 otherwise.
+    int FileExists(const std::string& path);
+    // Size in bytes, -1 when there is no entry.
+    int64_t FileSize(const std::string& path);
+    // Copies `source` to `target` (created or truncated). 0 when the target
+    // then has the source's size; -1 source unreadable or sizes differ;
+    // -2 target cannot be created; -3 no source; -4 no target afterwards.
+    // The block size and flag are kept for callers; the copy itself uses the
+    // system's fastest path.
+    int CopyFileBlocks(const std::string& source, const std::string& target, int blockSize,
+                       int flag);
+};
+
+}  // namespace orvane

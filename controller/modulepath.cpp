@@ -1,0 +1,6 @@
+#include "orvane_api.h"
+#include "platform/platform.h"
+
+extern "C" void OrvaneSetModuleFolder(const char* folder) {
+    orvane::platform::SetExtraModuleFolder(folder == nullptr ? std::string() : std::string(folder));
+}

@@ -1,0 +1,124 @@
+// The controller's one seam to the operating system.
+//
+// Everything the controller needs from the system (directory search, folders,
+// files, time, outside modules, the registry, code-page conversion) is declared
+// here and implemented once per platform (posix/, windows/). No other file of
+// the controller includes a system header. All functions are safe to call from
+// one thread at a time; the extra module folder is process-wide state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orvane {
+namespace platform {
+
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+// ---------------------------------------------------------------------------
+// One-entry directory search, as the Windows find-first search does it: the
+// last path component may hold the wildcards '*' and '?' (no character
+// classes); the first entry that fits is reported.
+struct EntryInfo {
+    bool isFolder = false;
+    uint64_t size = 0;            // bytes; 64-bit, so files of 4 GiB and more are measured whole
+    int64_t lastWriteTime = 0;    // seconds since 1970-01-01 UTC
+};
+
+// True when an entry (file or folder) fits `pattern`; fills `info` when given.
+bool FindEntry(const std::string& pattern, EntryInfo* info);
+
+// ---------------------------------------------------------------------------
+// Folders and names.
+bool CreateFolder(const std::string& path);  // one level; the parent must exist
+bool RemoveFile(const std::string& path);
+// Rename that never replaces an existing target (as MoveFile does on Windows).
+bool RenameNoReplace(const std::string& from, const std::string& to);
+// Rename that replaces the target atomically; used for atomic saves.
+bool RenameReplace(const std::string& from, const std::string& to);
+// Sets a file's last-write time (seconds since 1970 UTC).
+bool SetLastWriteTime(const std::string& path, int64_t time);
+
+// ---------------------------------------------------------------------------
+// Raw file access. A handle is owned by whoever opened it; see ScopedFile.
+using FileHandle = intptr_t;
+constexpr FileHandle kInvalidFile = -1;
+
+enum class OpenMode {
+    Read,            // existing file, reading
+    CreateTruncate,  // create or truncate, writing
+    Append,          // create when missing, every write goes to the end
+};
+
+FileHandle OpenFile(const std::string& path, OpenMode mode);
+// Reads up to `count` bytes; returns the number read (0 at the end), -1 on error.
+int64_t ReadFile(FileHandle file, void* buffer, size_t count);
+// Writes all `count` bytes; false when any could not be written.
+bool WriteFile(FileHandle file, const void* buffer, size_t count);
+bool SyncFile(FileHandle file);
+bool CloseFile(FileHandle file);
+// Copies everything from the current position of `source` to its end into
+// `target`, with the kernel's copy where there is one. Returns the number of
+// bytes copied, or -1 on error.
+int64_t CopyFileData(FileHandle source, FileHandle target);
+
+// Writes `bytes` to `path` so that the file is either fully replaced or left
+// as it was: a uniquely named temporary in the same folder, flushed to disk and
+// renamed over the target, keeping the target's permissions.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+// ---------------------------------------------------------------------------
+// Time.
+struct CalendarTime {
+    int year = 0;    // four digits
+    int month = 0;   // 1..12
+    int day = 0;     // 1..31
+    int hour = 0;    // 0..23
+    int minute = 0;
+    int second = 0;
+    int weekday = 0;  // 0 = Sunday
+};
+
+int64_t CurrentTime();  // seconds since 1970-01-01 UTC
+bool UtcCalendar(int64_t time, CalendarTime* out);
+bool LocalCalendar(int64_t time, CalendarTime* out);
+// The 24-character text of the standard ctime function (local time), without
+// its line end, e.g. "Thu Aug  9 14:03:07 2012".
+std::string CtimeText(int64_t time);
+
+// ---------------------------------------------------------------------------
+// Outside modules, loaded by bare name ("qemo_common"). On Windows that is
+// name.dll through the system search order (with the extra folder set by
+// SetDllDirectory); elsewhere libname.so, tried first in the extra folder and
+// then through the dynamic loader's own search.
+using ModuleHandle = void*;
+
+ModuleHandle LoadModule(const std::string& bareName);
+void* FindSymbol(ModuleHandle module, const char* name);
+void UnloadModule(ModuleHandle module);
+// Process-wide extra folder searched first for modules; empty clears it.
+void SetExtraModuleFolder(const std::string& folder);
+std::string ExtraModuleFolder();
+
+// ---------------------------------------------------------------------------
+// Registry (classes root). Without a registry every lookup reports "not found".
+
+// Maps a ProgID to its class identifier in the registry's brace form
+// ("{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}").
+bool ClassIdFromProgId(const std::u16string& progId, std::string* classIdText);
+// Reads the default value of a key below the classes root, opened with full
+// access, into `buffer` of `size` bytes (terminator included).
+bool ReadClassesRootDefault(const std::string& keyName, char* buffer, uint32_t size);
+
+// ---------------------------------------------------------------------------
+// Text conversion between the ANSI code page (Windows-1252) and UTF-16.
+std::u16string AnsiToUtf16(const std::string& text);
+std::string Utf16ToAnsi(const std::u16string& text);
+
+}  // namespace platform
+}  // namespace orvane

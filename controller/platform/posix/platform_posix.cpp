@@ -1,0 +1,330 @@
+// POSIX implementation of the platform layer (Linux first).
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "../codepage.h"
+#include "../platform.h"
+#include "../wildcard.h"
+
+namespace orvane {
+namespace platform {
+namespace {
+
+std::string g_extraModuleFolder;
+
+void SplitFolder(const std::string& path, std::string* folder, std::string* name) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        *folder = ".";
+        *name = path;
+    } else {
+        *folder = slash == 0 ? "/" : path.substr(0, slash);
+        *name = path.substr(slash + 1);
+    }
+}
+
+void FillInfo(const struct stat& st, EntryInfo* info) {
+    if (info == nullptr) {
+        return;
+    }
+    info->isFolder = S_ISDIR(st.st_mode);
+    info->size = static_cast<uint64_t>(st.st_size);
+    info->lastWriteTime = static_cast<int64_t>(st.st_mtim.tv_sec);
+}
+
+int FileDescriptor(FileHandle file) { return static_cast<int>(file); }
+
+bool ToCalendar(const struct tm& tm, CalendarTime* out) {
+    out->year = tm.tm_year + 1900;
+    out->month = tm.tm_mon + 1;
+    out->day = tm.tm_mday;
+    out->hour = tm.tm_hour;
+    out->minute = tm.tm_min;
+    out->second = tm.tm_sec;
+    out->weekday = tm.tm_wday;
+    return true;
+}
+
+}  // namespace
+
+bool FindEntry(const std::string& pattern, EntryInfo* info) {
+    if (pattern.empty()) {
+        return false;
+    }
+    std::string folder;
+    std::string name;
+    SplitFolder(pattern, &folder, &name);
+    struct stat st;
+    if (!HasWildcards(name)) {
+        if (name.empty() || stat(pattern.c_str(), &st) != 0) {
+            return false;
+        }
+        FillInfo(st, info);
+        return true;
+    }
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        return false;
+    }
+    bool found = false;
+    while (struct dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+            continue;
+        }
+        if (WildcardMatch(name.c_str(), entry->d_name) &&
+            fstatat(dirfd(dir), entry->d_name, &st, 0) == 0) {
+            FillInfo(st, info);
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+bool CreateFolder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef SYS_renameat2
+    // RENAME_NOREPLACE (1): the kernel refuses atomically when the target exists.
+    long rc = syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1U);
+    if (rc == 0) {
+        return true;
+    }
+    if (errno != ENOSYS && errno != EINVAL) {
+        return false;
+    }
+#endif
+    // File systems without the no-replace flag: a hard link fails when the
+    // target exists, and never replaces it.
+    if (link(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    return unlink(from.c_str()) == 0;
+}
+
+bool RenameReplace(const std::string& from, const std::string& to) {
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool SetLastWriteTime(const std::string& path, int64_t time) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(time);
+    times[1].tv_nsec = 0;
+    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+FileHandle OpenFile(const std::string& path, OpenMode mode) {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case OpenMode::Read:
+            flags |= O_RDONLY;
+            break;
+        case OpenMode::CreateTruncate:
+            flags |= O_WRONLY | O_CREAT | O_TRUNC;
+            break;
+        case OpenMode::Append:
+            flags |= O_WRONLY | O_CREAT | O_APPEND;
+            break;
+    }
+    int fd;
+    do {
+        fd = open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && mode == OpenMode::Read) {
+        struct stat st;
+        if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            close(fd);
+            return kInvalidFile;
+        }
+    }
+    return fd < 0 ? kInvalidFile : static_cast<FileHandle>(fd);
+}
+
+int64_t ReadFile(FileHandle file, void* buffer, size_t count) {
+    ssize_t n;
+    do {
+        n = read(FileDescriptor(file), buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return static_cast<int64_t>(n);
+}
+
+bool WriteFile(FileHandle file, const void* buffer, size_t count) {
+    const char* bytes = static_cast<const char*>(buffer);
+    while (count > 0) {
+        ssize_t n = write(FileDescriptor(file), bytes, count);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool SyncFile(FileHandle file) { return fsync(FileDescriptor(file)) == 0; }
+
+bool CloseFile(FileHandle file) { return close(FileDescriptor(file)) == 0; }
+
+int64_t CopyFileData(FileHandle source, FileHandle target) {
+    int in = FileDescriptor(source);
+    int out = FileDescriptor(target);
+    int64_t total = 0;
+#ifdef SYS_copy_file_range
+    for (;;) {
+        ssize_t n = syscall(SYS_copy_file_range, in, nullptr, out, nullptr, size_t{1} << 30, 0U);
+        if (n > 0) {
+            total += n;
+            continue;
+        }
+        if (n == 0) {
+            return total;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        // Not offered between these files: copy through a buffer instead.
+        if (total == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                           errno == EOPNOTSUPP || errno == EBADF)) {
+            break;
+        }
+        return -1;
+    }
+#endif
+    const size_t kBlock = size_t{1} << 20;
+    char* buffer = static_cast<char*>(std::malloc(kBlock));
+    if (buffer == nullptr) {
+        return -1;
+    }
+    for (;;) {
+        int64_t n = ReadFile(source, buffer, kBlock);
+        if (n == 0) {
+            break;
+        }
+        if (n < 0 || !WriteFile(target, buffer, static_cast<size_t>(n))) {
+            total = -1;
+            break;
+        }
+        total += n;
+    }
+    std::free(buffer);
+    return total;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+    std::string folder;
+    std::string name;
+    SplitFolder(path, &folder, &name);
+    std::string temp = folder + "/." + name + ".XXXXXX";
+    int fd = mkstemp(&temp[0]);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st;
+    mode_t mode;
+    if (stat(path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = fchmod(fd, mode) == 0 && WriteFile(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    if (ok && rename(temp.c_str(), path.c_str()) == 0) {
+        int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            fsync(dirFd);
+            close(dirFd);
+        }
+        return true;
+    }
+    unlink(temp.c_str());
+    return false;
+}
+
+int64_t CurrentTime() { return static_cast<int64_t>(std::time(nullptr)); }
+
+bool UtcCalendar(int64_t time, CalendarTime* out) {
+    time_t t = static_cast<time_t>(time);
+    struct tm tm;
+    return gmtime_r(&t, &tm) != nullptr && ToCalendar(tm, out);
+}
+
+bool LocalCalendar(int64_t time, CalendarTime* out) {
+    time_t t = static_cast<time_t>(time);
+    struct tm tm;
+    return localtime_r(&t, &tm) != nullptr && ToCalendar(tm, out);
+}
+
+std::string CtimeText(int64_t time) {
+    time_t t = static_cast<time_t>(time);
+    char text[64];
+    if (ctime_r(&t, text) == nullptr) {
+        return std::string();
+    }
+    std::string out(text);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+        out.pop_back();
+    }
+    return out;
+}
+
+ModuleHandle LoadModule(const std::string& bareName) {
+    if (bareName.empty()) {
+        return nullptr;
+    }
+    const std::string file = "lib" + bareName + ".so";
+    if (!g_extraModuleFolder.empty()) {
+        std::string inFolder = g_extraModuleFolder + "/" + file;
+        if (void* handle = dlopen(inFolder.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            return handle;
+        }
+    }
+    // A name without a slash: the loader searches LD_LIBRARY_PATH, then the
+    // run path of this library ($ORIGIN), then the system folders.
+    return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* FindSymbol(ModuleHandle module, const char* name) {
+    return module == nullptr ? nullptr : dlsym(module, name);
+}
+
+void UnloadModule(ModuleHandle module) {
+    if (module != nullptr) {
+        dlclose(module);
+    }
+}
+
+void SetExtraModuleFolder(const std::string& folder) { g_extraModuleFolder = folder; }
+
+std::string ExtraModuleFolder() { return g_extraModuleFolder; }
+
+bool ClassIdFromProgId(const std::u16string&, std::string*) { return false; }
+
+bool ReadClassesRootDefault(const std::string&, char*, uint32_t) { return false; }
+
+std::u16string AnsiToUtf16(const std::string& text) { return Cp1252ToUtf16(text); }
+
+std::string Utf16ToAnsi(const std::u16string& text) { return Utf16ToCp1252(text); }
+
+}  // namespace platform
+}  // namespace orvane

@@ -1,0 +1,14 @@
+// Name matching of the Windows directory search: '*' fits any run of
+// characters, '?' fits one character; nothing else is special.
+#pragma once
+
+#include <string>
+
+namespace orvane {
+namespace platform {
+
+bool HasWildcards(const std::string& name);
+bool WildcardMatch(const char* pattern, const char* name);
+
+}  // namespace platform
+}  // namespace orvane

@@ -1,0 +1,36 @@
+// SHA-1 message digest (FIPS 180-1).
+//
+// Feed bytes with Input, take the five result words with Result. Feeding
+// after the result was taken, or past a message of 2^64 - 1 bits, corrupts
+// the engine until the next Reset. Uses the CPU's SHA instructions where
+// present. One instance per digest at a time; not thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orvane {
+
+class Sha1 {
+public:
+    Sha1() { Reset(); }
+
+    void Reset();
+    void Input(const unsigned char* bytes, size_t length);
+    void Input(unsigned char byte) { Input(&byte, 1); }
+    // False when the engine is corrupted; otherwise completes the message on
+    // the first call and copies the five result words out.
+    bool Result(uint32_t digest[5]);
+
+private:
+    void ProcessBlocks(const unsigned char* blocks, size_t count);
+
+    uint32_t state_[5];
+    uint64_t lengthBits_;
+    unsigned char block_[64];
+    size_t blockUsed_;
+    bool computed_;
+    bool corrupted_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,115 @@
+#include "textfile.h"
+
+namespace orvane {
+
+namespace {
+const size_t kFlushSize = 65536;
+}  // namespace
+
+void AppendTextMode(std::string& out, const std::string& text) {
+    for (char c : text) {
+        if (c == '\n') {
+            out.push_back('\r');
+        }
+        out.push_back(c);
+    }
+}
+
+TextWriter::TextWriter(const std::string& path, platform::OpenMode mode)
+    : file_(platform::OpenFile(path, mode)) {}
+
+TextWriter::~TextWriter() { Close(); }
+
+void TextWriter::Write(const std::string& text) {
+    if (!IsOpen()) {
+        failed_ = true;
+        return;
+    }
+    AppendTextMode(buffer_, text);
+    if (buffer_.size() >= kFlushSize) {
+        Flush();
+    }
+}
+
+bool TextWriter::Flush() {
+    if (!buffer_.empty() && !platform::WriteFile(file_, buffer_.data(), buffer_.size())) {
+        failed_ = true;
+    }
+    buffer_.clear();
+    return !failed_;
+}
+
+bool TextWriter::Close() {
+    if (!IsOpen()) {
+        return false;
+    }
+    Flush();
+    if (!platform::CloseFile(file_)) {
+        failed_ = true;
+    }
+    file_ = platform::kInvalidFile;
+    return !failed_;
+}
+
+LineReader::LineReader(const std::string& path, bool stopAtCtrlZ)
+    : file_(platform::OpenFile(path, platform::OpenMode::Read)), stopAtCtrlZ_(stopAtCtrlZ) {}
+
+LineReader::~LineReader() {
+    if (IsOpen()) {
+        platform::CloseFile(file_);
+    }
+}
+
+int LineReader::PeekByte() {
+    if (ended_) {
+        return -1;
+    }
+    if (position_ == filled_) {
+        int64_t n = platform::ReadFile(file_, buffer_, sizeof(buffer_));
+        if (n <= 0) {
+            failed_ = n < 0;
+            ended_ = true;
+            return -1;
+        }
+        position_ = 0;
+        filled_ = static_cast<size_t>(n);
+    }
+    unsigned char byte = static_cast<unsigned char>(buffer_[position_]);
+    if (stopAtCtrlZ_ && byte == 0x1A) {
+        ended_ = true;
+        return -1;
+    }
+    return byte;
+}
+
+int LineReader::NextByte() {
+    int byte = PeekByte();
+    if (byte >= 0) {
+        ++position_;
+    }
+    return byte;
+}
+
+bool LineReader::ReadLine(std::string* line) {
+    line->clear();
+    if (!IsOpen() || finished_) {
+        return false;
+    }
+    for (;;) {
+        int byte = NextByte();
+        if (byte < 0) {
+            finished_ = true;
+            return !failed_;
+        }
+        if (byte == '\n') {
+            return true;
+        }
+        if (byte == '\r' && PeekByte() == '\n') {
+            NextByte();
+            return true;
+        }
+        line->push_back(static_cast<char>(byte));
+    }
+}
+
+}  // namespace orvane

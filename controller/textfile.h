@@ -1,0 +1,70 @@
+// Text-mode file access that behaves as Windows text mode does, on every
+// platform: writing turns each LF into CR LF, reading turns CR LF into LF
+// (a lone CR stays an ordinary byte). Files written this way are
+// byte-identical on Linux and Windows.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace orvane {
+
+// Appends `text` to `out` with every LF written as CR LF.
+void AppendTextMode(std::string& out, const std::string& text);
+
+// Writes text through a buffer; the file is created when missing.
+// Not copyable; closes on destruction.
+class TextWriter {
+public:
+    TextWriter(const std::string& path, platform::OpenMode mode);
+    ~TextWriter();
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    bool IsOpen() const { return file_ != platform::kInvalidFile; }
+    void Write(const std::string& text);
+    void WriteLine(const std::string& text) { Write(text + "\n"); }
+    // Flushes and closes; false when any byte could not be written.
+    bool Close();
+
+private:
+    bool Flush();
+
+    platform::FileHandle file_;
+    std::string buffer_;
+    bool failed_ = false;
+};
+
+// Reads a file line by line. A file holding n line ends yields n + 1 lines,
+// so a file that ends with a line end yields a last, empty line and an empty
+// file yields one empty line; callers that loop "until the end" rely on this.
+class LineReader {
+public:
+    // With stopAtCtrlZ, the byte 0x1A ends the input, as Windows text mode
+    // does for the settings files.
+    LineReader(const std::string& path, bool stopAtCtrlZ);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    bool IsOpen() const { return file_ != platform::kInvalidFile; }
+    // False when every line has been read (or on a read error).
+    bool ReadLine(std::string* line);
+    bool Failed() const { return failed_; }
+
+private:
+    int NextByte();  // -1 at the end
+    int PeekByte();
+
+    platform::FileHandle file_;
+    bool stopAtCtrlZ_;
+    bool finished_ = false;
+    bool ended_ = false;
+    bool failed_ = false;
+    char buffer_[65536];
+    size_t position_ = 0;
+    size_t filled_ = 0;
+};
+
+}  // namespace orvane

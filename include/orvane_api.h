@@ -1,0 +1,22 @@
+// Export marker of the controller library, and the one free function that
+// hosts call besides the Transaction class.
+#pragma once
+
+#if defined(_WIN32)
+#if defined(ORVANE_CONTROLLER_BUILD)
+#define ORVANE_API __declspec(dllexport)
+#else
+#define ORVANE_API __declspec(dllimport)
+#endif
+#else
+#define ORVANE_API __attribute__((visibility("default")))
+#endif
+
+extern "C" {
+// Names the folder searched first for the outside modules (qemo_winipcfg,
+// qemo_common, orvane_ws_receptor), for the whole process; NULL or "" clears
+// it. The automation server does the same on Windows with the library search
+// path; hosts such as the command-line tool call this to point at an
+// installation folder.
+ORVANE_API void OrvaneSetModuleFolder(const char* folder);
+}

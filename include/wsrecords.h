@@ -1,0 +1,141 @@
+/* Records and entry points shared by the controller and its outside modules.
+ *
+ * The records cross the boundary into orvane_ws_receptor by value, so their
+ * layout is fixed: 32-bit little-endian integers, NUL-terminated single-byte
+ * texts (Windows-1252) holding at most their size minus one characters, and
+ * every unused byte zero (callers zero-fill a record before setting fields).
+ * This header depends on nothing but the C standard headers. */
+#ifndef ORVANE_WSRECORDS_H
+#define ORVANE_WSRECORDS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Connection and identity data, the same for a send and a query. */
+typedef struct InParameter {
+    char proxyActive[10];      /* "true" switches the proxy on */
+    char reserved[100];
+    char proxyAddress[26];
+    int32_t proxyPort;
+    char proxyUser[50];
+    char proxyPassword[50];    /* clear text; only when proxyActive is "true" */
+    char activeMtom[10];
+    char ruc[12];
+    char usuario[50];
+    char password[406];
+    char url[150];             /* receptor service address */
+    char ip[40];
+    char mac[20];
+    char guid[256];
+    char pathApplication[512]; /* set by a send only */
+} InParameter;
+
+/* The file to send. */
+typedef struct SendValParameter {
+    char pathAttachIn[512];
+    char numeroTransaccion[50];
+    char fileName[256];        /* path of the ZIP file */
+} SendValParameter;
+
+/* The answer to a send. */
+typedef struct SendOutParameter {
+    char errCode[25];          /* "ACUSE_FILE_BIG": stringXml names a file */
+    char errMessage[151];      /* after an acceptance: the acknowledgement's identity */
+    int32_t errIs;             /* 0 when the service accepted the file */
+    char stringXml[131072];    /* acknowledgement XML, or the path of its file */
+} SendOutParameter;
+
+/* A query. */
+typedef struct ReceiveValParameter {
+    char pathAttachIn[512];
+    char consulta[4096];
+} ReceiveValParameter;
+
+/* The answer to a query. */
+typedef struct ReceiveOutParameter {
+    char errCode[25];          /* "00" announces a response file */
+    char errMessage[151];
+    int32_t errIs;             /* 0 when the query succeeded */
+    char reserved[512];
+    char file_detail[512];     /* path of the response file written by the module */
+} ReceiveOutParameter;
+
+/* Marks an entry point that a module exports. */
+#if defined(_WIN32)
+#define ORVANE_MODULE_EXPORT __declspec(dllexport)
+#else
+#define ORVANE_MODULE_EXPORT __attribute__((visibility("default")))
+#endif
+
+/* Size of every text result buffer handed to an entry point. */
+#define ORVANE_RESULT_BUFFER_SIZE 512
+
+/* Entry points, all exported with C linkage under these names. */
+typedef int (*Winipcfg_GetNicAll_t)(char* result);
+typedef int (*Winipcfg_GetNicDefault_t)(char* result);
+typedef int (*Winipcfg_GetMAC_t)(const char* adapterName, char* result);
+typedef int (*Winipcfg_GetIP_t)(const char* adapterName, char* result);
+typedef int (*DoEncryptStr_t)(const char* text, char* result, const char* key);
+typedef int (*DoDecryptStr_t)(const char* text, char* result, const char* key);
+typedef int (*XValidateZip_t)(const char* zipPath);
+typedef int (*DoEncryptFile_t)(int32_t a, int32_t b, int32_t c);
+typedef int (*DoDecryptFile_t)(int32_t a, int32_t b, int32_t c);
+typedef int (*XZipFiles_t)(int32_t a, int32_t b, int32_t c);
+typedef int (*XUnZipFiles_t)(int32_t a, int32_t b);
+typedef int (*gSoapEnvio_t)(InParameter in, SendValParameter val, SendOutParameter* out);
+typedef int (*gSoapRecepcion_t)(InParameter in, ReceiveValParameter val, ReceiveOutParameter* out);
+
+#ifdef __cplusplus
+}  /* extern "C" */
+
+#define ORVANE_PIN(record, field, offset, size)                              \
+    static_assert(offsetof(record, field) == (offset), #record "." #field); \
+    static_assert(sizeof(((record*)0)->field) == (size), #record "." #field)
+
+ORVANE_PIN(InParameter, proxyActive, 0, 10);
+ORVANE_PIN(InParameter, reserved, 10, 100);
+ORVANE_PIN(InParameter, proxyAddress, 110, 26);
+ORVANE_PIN(InParameter, proxyPort, 136, 4);
+ORVANE_PIN(InParameter, proxyUser, 140, 50);
+ORVANE_PIN(InParameter, proxyPassword, 190, 50);
+ORVANE_PIN(InParameter, activeMtom, 240, 10);
+ORVANE_PIN(InParameter, ruc, 250, 12);
+ORVANE_PIN(InParameter, usuario, 262, 50);
+ORVANE_PIN(InParameter, password, 312, 406);
+ORVANE_PIN(InParameter, url, 718, 150);
+ORVANE_PIN(InParameter, ip, 868, 40);
+ORVANE_PIN(InParameter, mac, 908, 20);
+ORVANE_PIN(InParameter, guid, 928, 256);
+ORVANE_PIN(InParameter, pathApplication, 1184, 512);
+static_assert(sizeof(InParameter) == 1696, "InParameter size");
+
+ORVANE_PIN(SendValParameter, pathAttachIn, 0, 512);
+ORVANE_PIN(SendValParameter, numeroTransaccion, 512, 50);
+ORVANE_PIN(SendValParameter, fileName, 562, 256);
+static_assert(sizeof(SendValParameter) == 818, "SendValParameter size");
+
+ORVANE_PIN(SendOutParameter, errCode, 0, 25);
+ORVANE_PIN(SendOutParameter, errMessage, 25, 151);
+ORVANE_PIN(SendOutParameter, errIs, 176, 4);
+ORVANE_PIN(SendOutParameter, stringXml, 180, 131072);
+static_assert(sizeof(SendOutParameter) == 131252, "SendOutParameter size");
+
+ORVANE_PIN(ReceiveValParameter, pathAttachIn, 0, 512);
+ORVANE_PIN(ReceiveValParameter, consulta, 512, 4096);
+static_assert(sizeof(ReceiveValParameter) == 4608, "ReceiveValParameter size");
+
+ORVANE_PIN(ReceiveOutParameter, errCode, 0, 25);
+ORVANE_PIN(ReceiveOutParameter, errMessage, 25, 151);
+ORVANE_PIN(ReceiveOutParameter, errIs, 176, 4);
+ORVANE_PIN(ReceiveOutParameter, reserved, 180, 512);
+ORVANE_PIN(ReceiveOutParameter, file_detail, 692, 512);
+static_assert(sizeof(ReceiveOutParameter) == 1204, "ReceiveOutParameter size");
+
+#undef ORVANE_PIN
+#endif /* __cplusplus */
+
+#endif /* ORVANE_WSRECORDS_H */

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing need. Idempotent and
+# quiet when everything is already there; needs root (or sudo) otherwise.
+set -euo pipefail
+
+packages=(
+    cmake g++ make pkg-config
+    liblog4cplus-dev libzip-dev libssl-dev openssl
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libcpp-httplib-dev libpugixml-dev libcurl4-openssl-dev
+    python3 python3-zeep zip
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq </dev/null
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
