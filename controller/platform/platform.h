@@ -20,6 +20,18 @@ constexpr char kPathSeparator = '\\';
 constexpr char kPathSeparator = '/';
 #endif
 
+// True where the C library's text mode already writes CR LF (Windows); the
+// controller adds the CR itself elsewhere, so that text files are the same
+// bytes on every platform.
+#ifdef _WIN32
+constexpr bool kTextModeWritesCrLf = true;
+#else
+constexpr bool kTextModeWritesCrLf = false;
+#endif
+
+// True when `path` names a place without reference to the working folder.
+bool IsAbsolutePath(const std::string& path);
+
 // ---------------------------------------------------------------------------
 // One-entry directory search, as the Windows find-first search does it: the
 // last path component may hold the wildcards '*' and '?' (no character

@@ -58,6 +58,8 @@ bool ToCalendar(const struct tm& tm, CalendarTime* out) {
 
 }  // namespace
 
+bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
 bool FindEntry(const std::string& pattern, EntryInfo* info) {
     if (pattern.empty()) {
         return false;

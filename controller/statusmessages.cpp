@@ -1,0 +1,31 @@
+#include "statusmessages.h"
+
+#include <cstdio>
+
+namespace orvane {
+
+const char* InitFailureMessage(int32_t status) {
+    switch (status) {
+        case kStatusNoPath:
+            return "No se pudo obtener la ruta del API en el registro del sistema.";
+        case kStatusFilesMissing:
+            return "Los archivos de configuracion del orvane no existen.";
+        case kStatusKeysMissing:
+            return "El archivo application.properties no tiene las claves necesarias o algun "
+                   "valor es incorrecto.";
+        case kStatusLoggingAltered:
+            return "El archivo log4cplus.properties no tiene los valores correctos o han sido "
+                   "modificados, DEBERA DE RESTAURAR el archivo original.";
+        default:
+            return nullptr;
+    }
+}
+
+void WriteFailure(char* out, int code, const char* message) {
+    char codeText[16];
+    std::snprintf(codeText, sizeof(codeText), "%d", code);
+    // Every message of the system is far shorter than the smallest answer buffer.
+    std::snprintf(out, 512, "%s|%s", codeText, message);
+}
+
+}  // namespace orvane

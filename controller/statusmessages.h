@@ -1,0 +1,23 @@
+// Status codes of an initialisation and the answers that requests give while
+// one of the failure codes holds.
+#pragma once
+
+#include <cstdint>
+
+namespace orvane {
+
+enum InitStatus : int32_t {
+    kStatusReady = 0,
+    kStatusNoPath = -49,
+    kStatusFilesMissing = -50,
+    kStatusKeysMissing = -51,
+    kStatusLoggingAltered = -52,
+};
+
+// The fixed message of a failure status, or nullptr for any other value.
+const char* InitFailureMessage(int32_t status);
+
+// Writes "code|message" into `out` (which holds at least 512 bytes).
+void WriteFailure(char* out, int code, const char* message);
+
+}  // namespace orvane

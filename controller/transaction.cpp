@@ -1,0 +1,173 @@
+// Lifecycle of a Transaction: initialisation, finalisation with the sealing
+// and archiving of the log files, and the request entry points.
+#include "transaction.h"
+
+#include <log4cplus/ndc.h>
+
+#include <cstdint>
+
+#include "fileaudit.h"
+#include "fileutil.h"
+#include "installation.h"
+#include "logconfig.h"
+#include "logging.h"
+#include "platform/platform.h"
+#include "statusmessages.h"
+#include "wsreceive.h"
+#include "wssend.h"
+
+namespace orvaneClient {
+
+using orvane::DateParts;
+using orvane::FileAudit;
+using orvane::JoinPath;
+
+namespace {
+
+const char kSeparatorLine[] =
+    "*******************************************************************************";
+
+// The daily logs, rotated in this order.
+const char* const kDailyLogs[] = {"RECV", "SENT", "TEST"};
+
+bool SameDay(const DateParts& a, const DateParts& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+// "<folder>/<name>_YYYY_MM_DD.log" for the date of `day`.
+std::string ArchiveName(const std::string& folder, const std::string& name, const DateParts& day) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof(suffix), "_%04d_%02d_%02d.log", day.year, day.month, day.day);
+    return JoinPath(folder, name + suffix);
+}
+
+// Renames `file` to its dated archive name when it was last written on an
+// earlier day than `today`. An archive name that is already taken is left
+// alone: the file then waits for a later finalisation.
+void ArchiveIfOlder(FileAudit& proc, const std::string& file, const std::string& folder,
+                    const std::string& name, const DateParts& today) {
+    DateParts timeFile = {};
+    proc.GetFileDate(file, timeFile);
+    if (!SameDay(timeFile, today)) {
+        orvane::platform::RenameNoReplace(file, ArchiveName(folder, name, timeFile));
+    }
+}
+
+}  // namespace
+
+Transaction::Transaction()
+    : statusCode(orvane::kStatusNoPath), sessionFlag(0), logger(orvane::ControllerLogger()) {}
+
+Transaction::Transaction(const Transaction& other) = default;
+
+Transaction& Transaction::operator=(const Transaction& other) = default;
+
+Transaction::~Transaction() = default;
+
+void Transaction::InitialClass(const char* pathApplication, const char* ruc, const char* usuario,
+                               const char* password, const char* codigoEnvio) {
+    std::string path = pathApplication == nullptr ? "" : pathApplication;
+    this->ruc = ruc == nullptr ? "" : ruc;
+    this->usuario = usuario == nullptr ? "" : usuario;
+    this->password = password == nullptr ? "" : password;
+    this->codigoEnvio = codigoEnvio == nullptr ? "" : codigoEnvio;
+
+    ValidConfig(path);
+    if (statusCode != orvane::kStatusReady) {
+        return;
+    }
+    InitializeConfig(path);
+    this->pathApplication = path;
+    ConfigureLogging();
+    ORVANE_LOG_INFO(logger, kSeparatorLine);
+    ORVANE_LOG_INFO(logger, "Iniciado en " << path);
+    InitializeDevice(path);
+}
+
+void Transaction::ConfigureLogging() { orvane::ConfigureLogging(pathApplication); }
+
+void Transaction::FinalizeClass() {
+    FileAudit proc;
+    const std::string fileFinLog = JoinPath(pathApplication, std::string(orvane::kEventLog) + ".log");
+    std::string hashCode;
+    if (statusCode != orvane::kStatusReady) {
+        return;
+    }
+    ORVANE_LOG_INFO(logger, "Finalizado.");
+    log4cplus::Logger::shutdown();
+
+    // The running log: the file into which this run's records went.
+    const std::string filePreLog =
+        orvane::LogFileFromSettings(pathApplication, orvane::kRunningLogKey);
+
+    DateParts timeNow = {};
+    proc.GetCurrentDate(timeNow);
+
+    if (!filePreLog.empty() && proc.DigestFile(filePreLog, hashCode) == 0) {
+        ArchiveIfOlder(proc, fileFinLog, pathApplication, orvane::kEventLog, timeNow);
+        // The running log goes only once it is sealed; otherwise it stays
+        // and a later finalisation seals it with that run's records.
+        if (proc.AppendSigned(filePreLog, fileFinLog, hashCode) == 0) {
+            orvane::platform::RemoveFile(filePreLog);
+        }
+    }
+
+    for (const char* name : kDailyLogs) {
+        ArchiveIfOlder(proc, JoinPath(pathApplication, std::string(name) + ".log"),
+                       pathApplication, name, timeNow);
+    }
+}
+
+int Transaction::Sum(int a, int b) {
+    ORVANE_LOG_INFO(logger, "Call orvaneClient::Transaction::Sum " << a << " - " << b);
+    return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+int Transaction::SendFile(const char* numero_transaccion, const char* nombre_archivo,
+                          char* result) {
+    if (const char* message = orvane::InitFailureMessage(statusCode)) {
+        orvane::WriteFailure(result, statusCode, message);
+        return statusCode;
+    }
+    // Records of this call go to the send log.
+    log4cplus::NDCContextCreator context("SENT");
+    sessionFlag = 1;
+    ORVANE_LOG_INFO(logger, "call web service :::SEND_FILE:::");
+    int r;
+    {
+        orvane::Send send(pathApplication);
+        send.SetRuc(ruc);
+        send.SetUsuario(usuario);
+        send.SetPassword(password);
+        send.SetCodigoEnvio(codigoEnvio);
+        r = send.DoItSend(numero_transaccion == nullptr ? "" : numero_transaccion,
+                          nombre_archivo == nullptr ? "" : nombre_archivo, result);
+    }
+    ORVANE_LOG_INFO(logger, "Transaction::stringXml :: XML__CON__DATOS");
+    return r;
+}
+
+int Transaction::ReceiveFile(const char* parametroConsulta, char* respuestaConsulta) {
+    if (const char* message = orvane::InitFailureMessage(statusCode)) {
+        orvane::WriteFailure(respuestaConsulta, statusCode, message);
+        return statusCode;
+    }
+    // Records of this call go to the query log.
+    log4cplus::NDCContextCreator context("RECV");
+    sessionFlag = 1;
+    ORVANE_LOG_INFO(logger, "call web service :::RECEIVE_FILE:::");
+    int r;
+    {
+        orvane::Receive receive(pathApplication);
+        receive.SetRuc(ruc);
+        receive.SetUsuario(usuario);
+        receive.SetPassword(password);
+        receive.SetCodigoEnvio(codigoEnvio);
+        r = receive.DoItReceive(parametroConsulta == nullptr ? "" : parametroConsulta,
+                                respuestaConsulta);
+    }
+    ORVANE_LOG_INFO(logger, "Transaction::stringXml ::" << respuestaConsulta);
+    return r;
+}
+
+}  // namespace orvaneClient

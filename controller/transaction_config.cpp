@@ -1,0 +1,123 @@
+// Validation of the installation folder and its first-use set-up.
+#include <string>
+
+#include "fileaudit.h"
+#include "fileutil.h"
+#include "installation.h"
+#include "propertiesfile.h"
+#include "statusmessages.h"
+#include "textfile.h"
+#include "transaction.h"
+
+namespace orvaneClient {
+
+using orvane::JoinPath;
+
+namespace {
+
+const char kErrorFrame[] = "***************************************************************";
+
+// Appends one block to the initialisation error file (created when missing,
+// never truncated). A folder that cannot take the file only loses the block:
+// the status is what the host sees.
+void AppendErrorBlock(const std::string& errorFile, std::initializer_list<std::string> lines) {
+    orvane::TextWriter writer(errorFile, orvane::platform::OpenMode::Append);
+    writer.WriteLine(kErrorFrame);
+    writer.WriteLine("Error al Inicializar el API - ORVANE");
+    for (const std::string& line : lines) {
+        writer.WriteLine(line);
+    }
+    writer.WriteLine("  ");
+}
+
+}  // namespace
+
+void Transaction::ValidConfig(std::string path) {
+    if (path.empty()) {
+        statusCode = orvane::kStatusNoPath;
+        return;
+    }
+    statusCode = orvane::kStatusFilesMissing;
+    const std::string fileLog = JoinPath(path, orvane::kLoggingProperties);
+    const std::string fileApp = JoinPath(path, orvane::kApplicationProperties);
+    const std::string errorFile = JoinPath(path, orvane::kInitErrorFile);
+
+    orvane::FileOps ops;
+    if (ops.FileExists(fileLog) == 0 && ops.FileExists(fileApp) == 0) {
+        statusCode = orvane::kStatusReady;
+    }
+    if (statusCode == orvane::kStatusFilesMissing) {
+        AppendErrorBlock(errorFile, {"Los archivos de configuracion del orvane no existen : ",
+                                     fileLog, fileApp,
+                                     "Deberian estar en la ruta especificada==> " + path});
+        return;
+    }
+    ValidateKeyValues(path);
+    if (statusCode == orvane::kStatusKeysMissing) {
+        AppendErrorBlock(errorFile, {"El archivo de propiedades de la aplicacion : ", fileApp,
+                                     "No tiene las claves necesarias o algun valor es incorrecto!"});
+        return;
+    }
+    statusCode = orvane::kStatusReady;
+    orvane::FileAudit proc;
+    std::string hashCode;
+    if (proc.DigestFile(fileLog, hashCode) != 0) {
+        statusCode = orvane::kStatusLoggingAltered;
+        return;
+    }
+    const std::string hashCodeStatic = orvane::kLoggingPropertiesDigest;
+    if (hashCode != hashCodeStatic) {
+        AppendErrorBlock(errorFile,
+                         {"El archivo de propiedades de la auditoria : ", fileLog,
+                          "No tiene los valores correctos o han sido modificados, restaurara el "
+                          "archivo original"});
+        statusCode = orvane::kStatusLoggingAltered;
+    }
+}
+
+void Transaction::ValidateKeyValues(std::string path) {
+    orvane::PropertiesFile settings;
+    settings.Load(JoinPath(path, orvane::kApplicationProperties));
+    statusCode = orvane::kStatusReady;
+    std::string value;
+    for (const char* key : orvane::kRequiredKeys) {
+        if (!settings.GetValue(key, value)) {
+            statusCode = orvane::kStatusKeysMissing;
+            return;
+        }
+    }
+}
+
+void Transaction::InitializeConfig(std::string path) {
+    const std::string fileApp = JoinPath(path, orvane::kApplicationProperties);
+    orvane::PropertiesFile settings;
+    settings.Load(fileApp);
+    std::string configured;
+    settings.GetValue("configuration.pathApplication", configured);
+    if (!configured.empty()) {
+        return;
+    }
+    static const struct {
+        const char* folder;
+        const char* key;
+    } kWorkingFolders[] = {
+        {"AttachIn", "configuration.pathAttachIn"},
+        {"AttachOut", "configuration.pathAttachOut"},
+        {"SourceIn", "configuration.pathSourceIn"},
+        {"SourceOut", "configuration.pathSourceOut"},
+    };
+    settings.RemoveKey("configuration.pathApplication");
+    for (const auto& working : kWorkingFolders) {
+        settings.RemoveKey(working.key);
+    }
+    settings.SetValue("configuration.pathApplication", path);
+    orvane::FileUtil m_lib1;
+    for (const auto& working : kWorkingFolders) {
+        const std::string folder = JoinPath(path, working.folder);
+        m_lib1.CreateFolderIfMissing(folder);
+        settings.SetValue(working.key, folder);
+    }
+    settings.Save(fileApp);
+}
+
+}  // namespace orvaneClient

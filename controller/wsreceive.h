@@ -1,0 +1,24 @@
+// One query: checks the credentials, fills the connection and query records,
+// calls the SOAP module and moves a delivered response file into the
+// SourceIn folder under a unique name.
+#pragma once
+
+#include <string>
+
+#include "wsrequest.h"
+
+namespace orvane {
+
+class Receive : public RequestBase {
+public:
+    explicit Receive(std::string pathApplication) : RequestBase(std::move(pathApplication)) {}
+    ~Receive() override = default;
+
+    // `respuestaConsulta` holds at least 512 bytes.
+    int DoItReceive(const char* parametroConsulta, char* respuestaConsulta);
+
+private:
+    void HandleResponse(int r, const ReceiveOutParameter& out, char* respuestaConsulta);
+};
+
+}  // namespace orvane

@@ -1,0 +1,26 @@
+// One send: checks the credentials, fills the connection and send records,
+// has the ZIP file validated, calls the SOAP module and turns its answer into
+// the result code and text (the acknowledgement, its file, or code|message).
+#pragma once
+
+#include <string>
+
+#include "wsrequest.h"
+
+namespace orvane {
+
+class Send : public RequestBase {
+public:
+    explicit Send(std::string pathApplication) : RequestBase(std::move(pathApplication)) {}
+    ~Send() override = default;
+
+    // `result` holds at least 131072 bytes.
+    int DoItSend(const char* numeroTransaccion, const char* fileName, char* result);
+
+private:
+    // Hands the accepted acknowledgement to the host and stores its file.
+    void HandleAcknowledgement(const SendOutParameter& out, const std::string& numeroTransaccion,
+                               char* result);
+};
+
+}  // namespace orvane
