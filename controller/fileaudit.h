@@ -10,13 +10,13 @@ namespace orvane {
 // A local calendar date; callers zero-fill it before passing it.
 struct DateParts {
     int32_t year;
-    int32_t month;         // 1..12
-    char monthName[4];     // "Jan" .. "Dec", as the ctime text writes it
-    int32_t day;           // 1..31
+    int32_t month;      // 1..12
+    char monthName[4];  // "Jan" .. "Dec", as the ctime text writes it
+    int32_t day;        // 1..31
 };
 
 class FileAudit {
-public:
+  public:
     FileAudit() = default;
     virtual ~FileAudit() = default;
 

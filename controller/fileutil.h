@@ -15,7 +15,7 @@ namespace orvane {
 std::string JoinPath(const std::string& folder, const std::string& name);
 
 class FileUtil {
-public:
+  public:
     static constexpr size_t kNameBufferSize = 512;
     static constexpr size_t kCutBufferSize = 420;
 
@@ -36,7 +36,7 @@ public:
 };
 
 class FileOps {
-public:
+  public:
     FileOps() = default;
     virtual ~FileOps() = default;
 

@@ -12,7 +12,9 @@ namespace orvane {
 // Name of the one logger of the controller.
 constexpr const char* kLoggerName = "orvane_controller";
 
-inline log4cplus::Logger ControllerLogger() { return log4cplus::Logger::getInstance(kLoggerName); }
+inline log4cplus::Logger ControllerLogger() {
+    return log4cplus::Logger::getInstance(kLoggerName);
+}
 
 }  // namespace orvane
 

@@ -43,7 +43,9 @@ void PropertiesFile::SetValue(const std::string& key, const std::string& value) 
     pairs_.emplace(key, value);
 }
 
-bool PropertiesFile::RemoveKey(const std::string& key) { return pairs_.erase(key) > 0; }
+bool PropertiesFile::RemoveKey(const std::string& key) {
+    return pairs_.erase(key) > 0;
+}
 
 bool PropertiesFile::Save(const std::string& path) const {
     std::string text;

@@ -14,7 +14,7 @@
 namespace orvane {
 
 class PropertiesFile {
-public:
+  public:
     PropertiesFile() = default;
     virtual ~PropertiesFile() = default;
 
@@ -33,7 +33,7 @@ public:
 
     const std::map<std::string, std::string>& Pairs() const { return pairs_; }
 
-private:
+  private:
     std::map<std::string, std::string> pairs_;  // char_traits order: unsigned bytes
 };
 

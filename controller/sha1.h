@@ -12,7 +12,7 @@
 namespace orvane {
 
 class Sha1 {
-public:
+  public:
     Sha1() { Reset(); }
 
     void Reset();
@@ -22,7 +22,7 @@ public:
     // the first call and copies the five result words out.
     bool Result(uint32_t digest[5]);
 
-private:
+  private:
     void ProcessBlocks(const unsigned char* blocks, size_t count);
 
     uint32_t state_[5];

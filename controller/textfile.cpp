@@ -18,7 +18,9 @@ void AppendTextMode(std::string& out, const std::string& text) {
 TextWriter::TextWriter(const std::string& path, platform::OpenMode mode)
     : file_(platform::OpenFile(path, mode)) {}
 
-TextWriter::~TextWriter() { Close(); }
+TextWriter::~TextWriter() {
+    Close();
+}
 
 void TextWriter::Write(const std::string& text) {
     if (!IsOpen()) {

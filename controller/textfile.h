@@ -16,7 +16,7 @@ void AppendTextMode(std::string& out, const std::string& text);
 // Writes text through a buffer; the file is created when missing.
 // Not copyable; closes on destruction.
 class TextWriter {
-public:
+  public:
     TextWriter(const std::string& path, platform::OpenMode mode);
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
@@ -28,7 +28,7 @@ public:
     // Flushes and closes; false when any byte could not be written.
     bool Close();
 
-private:
+  private:
     bool Flush();
 
     platform::FileHandle file_;
@@ -40,7 +40,7 @@ private:
 // so a file that ends with a line end yields a last, empty line and an empty
 // file yields one empty line; callers that loop "until the end" rely on this.
 class LineReader {
-public:
+  public:
     // With stopAtCtrlZ, the byte 0x1A ends the input, as Windows text mode
     // does for the settings files.
     LineReader(const std::string& path, bool stopAtCtrlZ);
@@ -53,7 +53,7 @@ public:
     bool ReadLine(std::string* line);
     bool Failed() const { return failed_; }
 
-private:
+  private:
     int NextByte();  // -1 at the end
     int PeekByte();
 

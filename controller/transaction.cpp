@@ -84,11 +84,14 @@ void Transaction::InitialClass(const char* pathApplication, const char* ruc, con
     InitializeDevice(path);
 }
 
-void Transaction::ConfigureLogging() { orvane::ConfigureLogging(pathApplication); }
+void Transaction::ConfigureLogging() {
+    orvane::ConfigureLogging(pathApplication);
+}
 
 void Transaction::FinalizeClass() {
     FileAudit proc;
-    const std::string fileFinLog = JoinPath(pathApplication, std::string(orvane::kEventLog) + ".log");
+    const std::string fileFinLog =
+        JoinPath(pathApplication, std::string(orvane::kEventLog) + ".log");
     std::string hashCode;
     if (statusCode != orvane::kStatusReady) {
         return;
@@ -113,8 +116,8 @@ void Transaction::FinalizeClass() {
     }
 
     for (const char* name : kDailyLogs) {
-        ArchiveIfOlder(proc, JoinPath(pathApplication, std::string(name) + ".log"),
-                       pathApplication, name, timeNow);
+        ArchiveIfOlder(proc, JoinPath(pathApplication, std::string(name) + ".log"), pathApplication,
+                       name, timeNow);
     }
 }
 

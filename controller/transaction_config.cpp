@@ -47,15 +47,16 @@ void Transaction::ValidConfig(std::string path) {
         statusCode = orvane::kStatusReady;
     }
     if (statusCode == orvane::kStatusFilesMissing) {
-        AppendErrorBlock(errorFile, {"Los archivos de configuracion del orvane no existen : ",
-                                     fileLog, fileApp,
-                                     "Deberian estar en la ruta especificada==> " + path});
+        AppendErrorBlock(
+            errorFile, {"Los archivos de configuracion del orvane no existen : ", fileLog, fileApp,
+                        "Deberian estar en la ruta especificada==> " + path});
         return;
     }
     ValidateKeyValues(path);
     if (statusCode == orvane::kStatusKeysMissing) {
-        AppendErrorBlock(errorFile, {"El archivo de propiedades de la aplicacion : ", fileApp,
-                                     "No tiene las claves necesarias o algun valor es incorrecto!"});
+        AppendErrorBlock(errorFile,
+                         {"El archivo de propiedades de la aplicacion : ", fileApp,
+                          "No tiene las claves necesarias o algun valor es incorrecto!"});
         return;
     }
     statusCode = orvane::kStatusReady;

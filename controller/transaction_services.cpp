@@ -52,19 +52,18 @@ void Transaction::InitializeDevice(std::string path) {
 
 void Transaction::EncryptString(const char* cadena, char* resultado) {
     orvane::WsRoutine gateway;
-    std::strcpy(resultado, gateway.CallEncryptStr(cadena == nullptr ? "" : cadena,
-                                                  orvane::kCryptoKey));
+    std::strcpy(resultado,
+                gateway.CallEncryptStr(cadena == nullptr ? "" : cadena, orvane::kCryptoKey));
 }
 
 void Transaction::DecryptString(const char* cadena, char* resultado) {
     orvane::WsRoutine gateway;
-    std::strcpy(resultado, gateway.CallDecryptStr(cadena == nullptr ? "" : cadena,
-                                                  orvane::kCryptoKey));
+    std::strcpy(resultado,
+                gateway.CallDecryptStr(cadena == nullptr ? "" : cadena, orvane::kCryptoKey));
 }
 
-void Transaction::SaveProxySetting(const char* fileProperties, const char* pActive,
-                                   const char* pIp, const char* pPort, const char* pUsr,
-                                   const char* pPwd) {
+void Transaction::SaveProxySetting(const char* fileProperties, const char* pActive, const char* pIp,
+                                   const char* pPort, const char* pUsr, const char* pPwd) {
     auto text = [](const char* value) { return std::string(value == nullptr ? "" : value); };
     const std::string file = text(fileProperties);
     orvane::PropertiesFile settings;

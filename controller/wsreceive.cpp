@@ -94,7 +94,8 @@ void Receive::HandleResponse(int r, const ReceiveOutParameter& out, char* respue
         platform::RemoveFile(fileDetail);
         ORVANE_LOG_INFO(logger, "Se movio archivo a carpeta pathSourceIn " << fileMove);
     } else {
-        ORVANE_LOG_INFO(logger, "ERROR, no se pudo mover archivo a carpeta pathSourceIn " << fileMove);
+        ORVANE_LOG_INFO(logger,
+                        "ERROR, no se pudo mover archivo a carpeta pathSourceIn " << fileMove);
     }
     std::snprintf(respuestaConsulta, kAnswerSize, "%s", fileMove.c_str());
 }

@@ -10,14 +10,14 @@
 namespace orvane {
 
 class Receive : public RequestBase {
-public:
+  public:
     explicit Receive(std::string pathApplication) : RequestBase(std::move(pathApplication)) {}
     ~Receive() override = default;
 
     // `respuestaConsulta` holds at least 512 bytes.
     int DoItReceive(const char* parametroConsulta, char* respuestaConsulta);
 
-private:
+  private:
     void HandleResponse(int r, const ReceiveOutParameter& out, char* respuestaConsulta);
 };
 

@@ -23,7 +23,9 @@ struct CredentialCheck {
 
 const CredentialCheck kRucCheck = {-10, "Parametro RUC es incorrecto."};
 const CredentialCheck kUsuarioCheck = {-11, "Parametro USUARIO es incorrecto."};
-const CredentialCheck kPasswordCheck = {-12, "Parametro CONTRASE\xD1" "A es incorrecto."};
+const CredentialCheck kPasswordCheck = {-12,
+                                        "Parametro CONTRASE\xD1"
+                                        "A es incorrecto."};
 const CredentialCheck kCodigoCheck = {-13, "Parametro CODIGO ENVIO es incorrecto."};
 
 // Decimal conversion as atoi does it: leading blanks, an optional sign, the
@@ -104,7 +106,8 @@ void RequestBase::CheckProxyPassword(std::string& value) {
     if (cipher.empty()) {
         // Without the crypto module the clear password stays in the file
         // rather than being replaced by nothing.
-        ORVANE_LOG_INFO(logger, "Error: " << "no se pudo cifrar proxy.password.");
+        ORVANE_LOG_INFO(logger, "Error: "
+                                    << "no se pudo cifrar proxy.password.");
         return;
     }
     properties.RemoveKey("proxy.password");

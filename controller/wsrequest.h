@@ -50,7 +50,7 @@ std::string FreeFileName(const std::string& stem, const std::string& extension);
 
 // The per-request worker state shared by Send and Receive.
 class RequestBase {
-public:
+  public:
     explicit RequestBase(std::string pathApplication);
     virtual ~RequestBase() = default;
 
@@ -64,7 +64,7 @@ public:
     // back to application.properties.
     void CheckProxyPassword(std::string& value);
 
-protected:
+  protected:
     // Checks the four credentials (only their lengths). Each failure logs its
     // message and writes "code|message" into `answer`; the last failure
     // decides. Returns 0 or that failure's code.

@@ -20,7 +20,7 @@
 namespace orvane {
 
 class WsRoutine {
-public:
+  public:
     WsRoutine();
     virtual ~WsRoutine() = default;
 
@@ -46,7 +46,7 @@ public:
     ReceiveOutParameter CallSoapRecepcion(InParameter in, ReceiveValParameter val, int& r,
                                           bool* bound = nullptr);
 
-private:
+  private:
     log4cplus::Logger logger;
 };
 

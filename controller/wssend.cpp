@@ -52,7 +52,8 @@ int Send::DoItSend(const char* numeroTransaccion, const char* fileName, char* re
         return kCodeSettingTooLong;
     }
     if (!PutField(valParameter.numeroTransaccion, numeroTransaccion)) {
-        WriteFailure(result, kCodeTransactionTooLong, "Parametro NUMERO TRANSACCION es incorrecto.");
+        WriteFailure(result, kCodeTransactionTooLong,
+                     "Parametro NUMERO TRANSACCION es incorrecto.");
         return kCodeTransactionTooLong;
     }
     if (!PutField(valParameter.fileName, fileName)) {
@@ -107,7 +108,8 @@ int Send::DoItSend(const char* numeroTransaccion, const char* fileName, char* re
         } else {
             ORVANE_LOG_INFO(logger, "Valores retornado 'CallSoapEnvio' ");
             ORVANE_LOG_INFO(logger, "outParameter.errIs      =>  " << outParameter.errIs);
-            ORVANE_LOG_INFO(logger, "outParameter.errCode    =>  " << FieldText(outParameter.errCode));
+            ORVANE_LOG_INFO(logger,
+                            "outParameter.errCode    =>  " << FieldText(outParameter.errCode));
             ORVANE_LOG_INFO(logger,
                             "outParameter.errMessage =>  " << FieldText(outParameter.errMessage));
             if (r == -1 || outParameter.errIs != 0) {
@@ -134,9 +136,9 @@ void Send::HandleAcknowledgement(const SendOutParameter& out, const std::string&
     const std::string uniqueIdentity =
         errMessage.empty() ? std::string(lib1.MakeTimestampName()) : errMessage;
     // Both parts come from outside: they must not lead out of the folder.
-    const std::string stem = JoinPath(pathSourceIn, "orvane_acuse_" +
-                                                        SafeNamePart(numeroTransaccion, 49) + "_" +
-                                                        SafeNamePart(uniqueIdentity, kIdentityLimit));
+    const std::string stem =
+        JoinPath(pathSourceIn, "orvane_acuse_" + SafeNamePart(numeroTransaccion, 49) + "_" +
+                                   SafeNamePart(uniqueIdentity, kIdentityLimit));
 
     if (FieldText(out.errCode) == "ACUSE_FILE_BIG") {
         // The module wrote the acknowledgement to a file: move it into
@@ -149,8 +151,8 @@ void Send::HandleAcknowledgement(const SendOutParameter& out, const std::string&
             ORVANE_LOG_INFO(logger, "Se movio archivo a carpeta pathSourceIn " << nameFileAcuse);
             std::snprintf(result, kAnswerSize, "%s", nameFileAcuse.c_str());
         } else {
-            ORVANE_LOG_INFO(logger,
-                            "ERROR, no se pudo mover archivo a carpeta pathSourceIn " << nameFileAcuse);
+            ORVANE_LOG_INFO(
+                logger, "ERROR, no se pudo mover archivo a carpeta pathSourceIn " << nameFileAcuse);
         }
         return;
     }

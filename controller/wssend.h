@@ -10,14 +10,14 @@
 namespace orvane {
 
 class Send : public RequestBase {
-public:
+  public:
     explicit Send(std::string pathApplication) : RequestBase(std::move(pathApplication)) {}
     ~Send() override = default;
 
     // `result` holds at least 131072 bytes.
     int DoItSend(const char* numeroTransaccion, const char* fileName, char* result);
 
-private:
+  private:
     // Hands the accepted acknowledgement to the host and stores its file.
     void HandleAcknowledgement(const SendOutParameter& out, const std::string& numeroTransaccion,
                                char* result);

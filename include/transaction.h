@@ -27,7 +27,7 @@
 namespace orvaneClient {
 
 class ORVANE_API Transaction {
-public:
+  public:
     Transaction();
     Transaction(const Transaction& other);
     Transaction& operator=(const Transaction& other);
@@ -65,7 +65,7 @@ public:
     void SaveProxySetting(const char* fileProperties, const char* pActive, const char* pIp,
                           const char* pPort, const char* pUsr, const char* pPwd);
 
-private:
+  private:
     bool ReadRegedit(const char16_t* progId, char* path, uint32_t size);
     void InitializeDevice(std::string path);
     void ValidConfig(std::string path);

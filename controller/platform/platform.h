@@ -38,8 +38,8 @@ bool IsAbsolutePath(const std::string& path);
 // classes); the first entry that fits is reported.
 struct EntryInfo {
     bool isFolder = false;
-    uint64_t size = 0;            // bytes; 64-bit, so files of 4 GiB and more are measured whole
-    int64_t lastWriteTime = 0;    // seconds since 1970-01-01 UTC
+    uint64_t size = 0;          // bytes; 64-bit, so files of 4 GiB and more are measured whole
+    int64_t lastWriteTime = 0;  // seconds since 1970-01-01 UTC
 };
 
 // True when an entry (file or folder) fits `pattern`; fills `info` when given.
@@ -87,10 +87,10 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 // ---------------------------------------------------------------------------
 // Time.
 struct CalendarTime {
-    int year = 0;    // four digits
-    int month = 0;   // 1..12
-    int day = 0;     // 1..31
-    int hour = 0;    // 0..23
+    int year = 0;   // four digits
+    int month = 0;  // 1..12
+    int day = 0;    // 1..31
+    int hour = 0;   // 0..23
     int minute = 0;
     int second = 0;
     int weekday = 0;  // 0 = Sunday

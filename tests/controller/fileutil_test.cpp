@@ -81,15 +81,11 @@ TEST(FileOpsTest, ExistsAndSizeFollowTheDirectorySearch) {
         int exists;
         int64_t size;
     } cases[] = {
-        {dir.path(), 0, -2},          // a folder is an entry too
-        {dir / "empty.txt", 0, 0},
-        {dir / "data.bin", 0, 1500},
-        {dir / "missing", -1, -1},
-        {dir / "*.bin", 0, 1500},     // wildcards as in the Windows search
-        {dir / "da?a.*", 0, 1500},
-        {dir / "[d]ata.bin", -1, -1}, // no character classes
-        {dir / "*.xml", -1, -1},
-        {"", -1, -1},
+        {dir.path(), 0, -2},  // a folder is an entry too
+        {dir / "empty.txt", 0, 0}, {dir / "data.bin", 0, 1500},
+        {dir / "missing", -1, -1}, {dir / "*.bin", 0, 1500},  // wildcards as in the Windows search
+        {dir / "da?a.*", 0, 1500}, {dir / "[d]ata.bin", -1, -1},  // no character classes
+        {dir / "*.xml", -1, -1},   {"", -1, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ops.FileExists(c.path), c.exists) << c.path;

@@ -43,7 +43,7 @@ inline std::string LocalDateSuffix(time_t when) {
 // An installation folder made from config/, and a different working folder
 // for the process, so that nothing may rely on the two being the same.
 class InstallationTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         install = work.path() + "/install";
         ASSERT_EQ(system(("rm -rf " + install).c_str()), 0);

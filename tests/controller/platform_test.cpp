@@ -19,10 +19,18 @@ TEST(PlatformTest, WildcardMatchesAsTheWindowsSearch) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*", "anything", true},     {"*.log", "RECV.log", true}, {"*.log", "RECV.logs", false},
-        {"R??V.log", "RECV.log", true}, {"R?V.log", "RECV.log", false}, {"a*b*c", "aXbYbZc", true},
-        {"a*b*c", "aXbYbZ", false},  {"[ab]", "a", false},       {"[ab]", "[ab]", true},
-        {"", "", true},              {"*", "", true},             {"?", "", false},
+        {"*", "anything", true},
+        {"*.log", "RECV.log", true},
+        {"*.log", "RECV.logs", false},
+        {"R??V.log", "RECV.log", true},
+        {"R?V.log", "RECV.log", false},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"[ab]", "a", false},
+        {"[ab]", "[ab]", true},
+        {"", "", true},
+        {"*", "", true},
+        {"?", "", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::WildcardMatch(c.pattern, c.name), c.match)

@@ -34,7 +34,10 @@ TEST(PropertiesFileTest, LoadsLinesAsTheSettingsSyntaxSays) {
         {"last line without line end", "a=1\nb=2", {{"a", "1"}, {"b", "2"}}},
         {"byte-order mark belongs to key", "\xEF\xBB\xBFk=v\n", {{"\xEF\xBB\xBFk", "v"}}},
         {"lone CR is part of the value", "k=a\rb\r\n", {{"k", "a\rb"}}},
-        {"0x1A ends the input", "a=1\n\x1A" "b=2\n", {{"a", "1"}}},
+        {"0x1A ends the input",
+         "a=1\n\x1A"
+         "b=2\n",
+         {{"a", "1"}}},
         {"backslashes stay", "p=C:\\x\\y\n", {{"p", "C:\\x\\y"}}},
         {"empty file", "", {}},
     };
@@ -102,8 +105,8 @@ TEST(PropertiesFileTest, SaveWritesHeaderThenPairsInByteOrder) {
     file.SetValue("multi", "x\ny=z");
     EXPECT_TRUE(file.Save(dir / "s"));
     EXPECT_EQ(ReadBytes(dir / "s"), kHeader +
-                                         "B=3\r\na=1\r\nb=2\r\nmulti=x\r\ny=z\r\n"
-                                         "\xE9=high byte sorts last\r\n");
+                                        "B=3\r\na=1\r\nb=2\r\nmulti=x\r\ny=z\r\n"
+                                        "\xE9=high byte sorts last\r\n");
 
     // The value with a line break loads back as two lines.
     PropertiesFile again;

@@ -17,7 +17,7 @@ using orvane_test::WriteBytes;
 using orvaneClient::Transaction;
 
 class RequestsTest : public orvane_test::InstallationTest {
-protected:
+  protected:
     void SetUp() override {
         InstallationTest::SetUp();
         dump = work / "records.bin";
@@ -67,12 +67,14 @@ TEST_F(RequestsTest, CredentialChecksDecideByLengthAndTheLastFailureWins) {
         int code;
         const char* answer;
     } cases[] = {
-        {"2010006660", "USUARIO1", "clave", "000000000001", -10, "-10|Parametro RUC es incorrecto."},
+        {"2010006660", "USUARIO1", "clave", "000000000001", -10,
+         "-10|Parametro RUC es incorrecto."},
         {"201000666033", "USUARIO1", "clave", "000000000001", -10,
          "-10|Parametro RUC es incorrecto."},
         {"2010006660", "USU", "clave", "000000000001", -11, "-11|Parametro USUARIO es incorrecto."},
         {"20100066603", "USUARIO1", "", "000000000001", -12,
-         "-12|Parametro CONTRASE\xD1" "A es incorrecto."},
+         "-12|Parametro CONTRASE\xD1"
+         "A es incorrecto."},
         {"x", "x", "", "x", -13, "-13|Parametro CODIGO ENVIO es incorrecto."},
         {"ABCDEFGHIJK", "USUARIO1", "clave", "000000000001", 0, "<acuse/>"},
     };
@@ -150,9 +152,11 @@ TEST_F(RequestsTest, ProxyPasswordOnlyWithExactTrueAndNeverLostWithoutCrypto) {
 
     // Crypto module missing: the clear password stays in the file.
     Set("proxy.active", "true");
-    ASSERT_EQ(system(("mkdir -p " + work.path() + "/nocrypto && cp " ORVANE_FAKE_MODULES_DIR
+    ASSERT_EQ(system(("mkdir -p " + work.path() +
+                      "/nocrypto && cp " ORVANE_FAKE_MODULES_DIR
                       "/present/libqemo_winipcfg.so " ORVANE_FAKE_MODULES_DIR
-                      "/present/liborvane_ws_receptor.so " + work.path() + "/nocrypto/")
+                      "/present/liborvane_ws_receptor.so " +
+                      work.path() + "/nocrypto/")
                          .c_str()),
               0);
     OrvaneSetModuleFolder((work.path() + "/nocrypto").c_str());
@@ -211,9 +215,11 @@ TEST_F(RequestsTest, ServiceFailuresAndMissingSoapModule) {
         EXPECT_STREQ(answer, c.answer);
     }
     // Without the SOAP module nothing was sent, and the host is told so.
-    ASSERT_EQ(system(("mkdir -p " + work.path() + "/nosoap && cp " ORVANE_FAKE_MODULES_DIR
+    ASSERT_EQ(system(("mkdir -p " + work.path() +
+                      "/nosoap && cp " ORVANE_FAKE_MODULES_DIR
                       "/present/libqemo_winipcfg.so " ORVANE_FAKE_MODULES_DIR
-                      "/present/libqemo_common.so " + work.path() + "/nosoap/")
+                      "/present/libqemo_common.so " +
+                      work.path() + "/nosoap/")
                          .c_str()),
               0);
     OrvaneSetModuleFolder((work.path() + "/nosoap").c_str());
@@ -246,8 +252,8 @@ TEST_F(RequestsTest, AcknowledgementFilesInSourceIn) {
     setenv("ORVANE_FAKE_SOAP", ("0|0|ACUSE_FILE_BIG||" + big).c_str(), 1);
     ASSERT_EQ(Send("T-3"), 0);
     std::string moved = answer;
-    EXPECT_TRUE(std::regex_match(moved, std::regex(File("SourceIn/orvane_acuse_T-3_") +
-                                                   "[0-9]{19}\\.xml")))
+    EXPECT_TRUE(
+        std::regex_match(moved, std::regex(File("SourceIn/orvane_acuse_T-3_") + "[0-9]{19}\\.xml")))
         << moved;
     EXPECT_EQ(ReadBytes(moved).size(), 200000u);
     EXPECT_FALSE(Exists(big));

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <log4cplus/logger.h>
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <functional>
@@ -12,10 +11,10 @@
 
 #include "fileaudit.h"
 #include "installation.h"
+#include "installation_fixture.h"
 #include "orvane_api.h"
 #include "propertiesfile.h"
 #include "split.h"
-#include "installation_fixture.h"
 #include "testsupport.h"
 
 namespace {
@@ -47,8 +46,7 @@ TEST_F(TransactionTest, FailedValidationsGiveTheirStatusAndErrorBlocks) {
         std::string message;
         std::string errorFile;  // expected bytes; empty: no file
     } cases[] = {
-        {"missing logging settings",
-         [&] { unlink(File("log4cplus.properties").c_str()); }, -50,
+        {"missing logging settings", [&] { unlink(File("log4cplus.properties").c_str()); }, -50,
          "Los archivos de configuracion del orvane no existen.",
          frame + "Los archivos de configuracion del orvane no existen : \r\n" +
              File("log4cplus.properties") + "\r\n" + File("application.properties") +
@@ -81,8 +79,7 @@ TEST_F(TransactionTest, FailedValidationsGiveTheirStatusAndErrorBlocks) {
          -52,
          "El archivo log4cplus.properties no tiene los valores correctos o han sido "
          "modificados, DEBERA DE RESTAURAR el archivo original.",
-         frame + "El archivo de propiedades de la auditoria : \r\n" +
-             File("log4cplus.properties") +
+         frame + "El archivo de propiedades de la auditoria : \r\n" + File("log4cplus.properties") +
              "\r\nNo tiene los valores correctos o han sido modificados, restaurara el archivo "
              "original\r\n  \r\n"},
     };
@@ -185,7 +182,8 @@ TEST_F(TransactionTest, FullCycleSealsTheRunningLog) {
 
     WriteBytes(work / "running.copy", running);
     std::string sum =
-        orvane_test::RunCommand("sha1sum " + (work / "running.copy") + " | tr a-f A-F").substr(0, 40);
+        orvane_test::RunCommand("sha1sum " + (work / "running.copy") + " | tr a-f A-F")
+            .substr(0, 40);
     std::string grouped;
     for (int i = 0; i < 5; ++i) {
         grouped += (i ? " " : "") + sum.substr(i * 8, 8);

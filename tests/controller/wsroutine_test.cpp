@@ -13,10 +13,12 @@ namespace {
 
 using orvane::WsRoutine;
 
-std::string Folder(const char* name) { return std::string(ORVANE_FAKE_MODULES_DIR) + "/" + name; }
+std::string Folder(const char* name) {
+    return std::string(ORVANE_FAKE_MODULES_DIR) + "/" + name;
+}
 
 class GatewayTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         OrvaneSetModuleFolder(nullptr);
         unsetenv("ORVANE_FAKE_SOAP");

@@ -43,7 +43,9 @@ void FillInfo(const struct stat& st, EntryInfo* info) {
     info->lastWriteTime = static_cast<int64_t>(st.st_mtim.tv_sec);
 }
 
-int FileDescriptor(FileHandle file) { return static_cast<int>(file); }
+int FileDescriptor(FileHandle file) {
+    return static_cast<int>(file);
+}
 
 bool ToCalendar(const struct tm& tm, CalendarTime* out) {
     out->year = tm.tm_year + 1900;
@@ -58,7 +60,9 @@ bool ToCalendar(const struct tm& tm, CalendarTime* out) {
 
 }  // namespace
 
-bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+bool IsAbsolutePath(const std::string& path) {
+    return !path.empty() && path[0] == '/';
+}
 
 bool FindEntry(const std::string& pattern, EntryInfo* info) {
     if (pattern.empty()) {
@@ -95,9 +99,13 @@ bool FindEntry(const std::string& pattern, EntryInfo* info) {
     return found;
 }
 
-bool CreateFolder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
+bool CreateFolder(const std::string& path) {
+    return mkdir(path.c_str(), 0777) == 0;
+}
 
-bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool RemoveFile(const std::string& path) {
+    return unlink(path.c_str()) == 0;
+}
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
 #ifdef SYS_renameat2
@@ -182,9 +190,13 @@ bool WriteFile(FileHandle file, const void* buffer, size_t count) {
     return true;
 }
 
-bool SyncFile(FileHandle file) { return fsync(FileDescriptor(file)) == 0; }
+bool SyncFile(FileHandle file) {
+    return fsync(FileDescriptor(file)) == 0;
+}
 
-bool CloseFile(FileHandle file) { return close(FileDescriptor(file)) == 0; }
+bool CloseFile(FileHandle file) {
+    return close(FileDescriptor(file)) == 0;
+}
 
 int64_t CopyFileData(FileHandle source, FileHandle target) {
     int in = FileDescriptor(source);
@@ -263,7 +275,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
     return false;
 }
 
-int64_t CurrentTime() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t CurrentTime() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 bool UtcCalendar(int64_t time, CalendarTime* out) {
     time_t t = static_cast<time_t>(time);
@@ -316,17 +330,29 @@ void UnloadModule(ModuleHandle module) {
     }
 }
 
-void SetExtraModuleFolder(const std::string& folder) { g_extraModuleFolder = folder; }
+void SetExtraModuleFolder(const std::string& folder) {
+    g_extraModuleFolder = folder;
+}
 
-std::string ExtraModuleFolder() { return g_extraModuleFolder; }
+std::string ExtraModuleFolder() {
+    return g_extraModuleFolder;
+}
 
-bool ClassIdFromProgId(const std::u16string&, std::string*) { return false; }
+bool ClassIdFromProgId(const std::u16string&, std::string*) {
+    return false;
+}
 
-bool ReadClassesRootDefault(const std::string&, char*, uint32_t) { return false; }
+bool ReadClassesRootDefault(const std::string&, char*, uint32_t) {
+    return false;
+}
 
-std::u16string AnsiToUtf16(const std::string& text) { return Cp1252ToUtf16(text); }
+std::u16string AnsiToUtf16(const std::string& text) {
+    return Cp1252ToUtf16(text);
+}
 
-std::string Utf16ToAnsi(const std::u16string& text) { return Utf16ToCp1252(text); }
+std::string Utf16ToAnsi(const std::u16string& text) {
+    return Utf16ToCp1252(text);
+}
 
 }  // namespace platform
 }  // namespace orvane

@@ -42,8 +42,16 @@ ORVANE_MODULE_EXPORT int XValidateZip(const char* path) {
     return 0;
 }
 #endif
-ORVANE_MODULE_EXPORT int DoEncryptFile(int32_t a, int32_t b, int32_t c) { return a + b + c; }
-ORVANE_MODULE_EXPORT int DoDecryptFile(int32_t a, int32_t b, int32_t c) { return a * b * c; }
-ORVANE_MODULE_EXPORT int XZipFiles(int32_t a, int32_t b, int32_t c) { return a - b - c; }
-ORVANE_MODULE_EXPORT int XUnZipFiles(int32_t a, int32_t b) { return a - b; }
+ORVANE_MODULE_EXPORT int DoEncryptFile(int32_t a, int32_t b, int32_t c) {
+    return a + b + c;
+}
+ORVANE_MODULE_EXPORT int DoDecryptFile(int32_t a, int32_t b, int32_t c) {
+    return a * b * c;
+}
+ORVANE_MODULE_EXPORT int XZipFiles(int32_t a, int32_t b, int32_t c) {
+    return a - b - c;
+}
+ORVANE_MODULE_EXPORT int XUnZipFiles(int32_t a, int32_t b) {
+    return a - b;
+}
 }

@@ -29,8 +29,8 @@ ORVANE_MODULE_EXPORT int Winipcfg_GetNicDefault(char* result) {
 }
 // "long" answers with 511 characters, to show the buffer is returned whole.
 ORVANE_MODULE_EXPORT int Winipcfg_GetIP(const char* name, char* result) {
-    Answer(result, std::strcmp(name, "long") == 0 ? std::string(511, 'L')
-                                                  : std::string("ip-of-") + name);
+    Answer(result,
+           std::strcmp(name, "long") == 0 ? std::string(511, 'L') : std::string("ip-of-") + name);
     return 0;
 }
 ORVANE_MODULE_EXPORT int Winipcfg_GetMAC(const char* name, char* result) {
