@@ -22,13 +22,14 @@ class FileAudit {
 
     // SHA-1 of the file's raw bytes as "%08X %08X %08X %08X %08X".
     // 0 done (digest set); -1 no such entry; -2 cannot be opened (a line on
-    // standard output); -3 the engine failed (a line on standard output).
-    // `digest` is written only on success.
+    // standard output); -3 the engine failed or a read failed before the end
+    // (a line on standard output). `digest` is written only on success.
     int DigestFile(std::string path, std::string& digest);
     // Appends the source's lines to the target in text mode, then the line
-    // "------=" + digest + "--". -2 when the source does not exist, 0 when
-    // everything was written, another non-zero code when the source could not
-    // be read or the target could not be created or fully written.
+    // "------=" + digest + "--". 0 when everything was written; -2 when the
+    // source does not exist; -1 when the source could not be opened or read
+    // to its end (the target may then hold part of it, unsigned); -3 when the
+    // target could not be created, opened or fully written.
     int AppendSigned(std::string source, std::string target, std::string digest);
     // Today's local date.
     void GetCurrentDate(DateParts& date);

@@ -13,16 +13,26 @@ namespace orvane {
 
 class Sha1 {
   public:
-    Sha1() { Reset(); }
+    // Which block function the engine runs. Both give the same digest; the
+    // portable one exists on every CPU and lets the two be compared.
+    enum class Engine { Fastest, Portable };
+
+    explicit Sha1(Engine engine = Engine::Fastest);
 
     void Reset();
+    // Feeding no bytes changes nothing, even after the result was taken.
     void Input(const unsigned char* bytes, size_t length);
     void Input(unsigned char byte) { Input(&byte, 1); }
     // False when the engine is corrupted; otherwise completes the message on
     // the first call and copies the five result words out.
     bool Result(uint32_t digest[5]);
 
+    // True when this CPU offers the SHA instructions that Engine::Fastest uses.
+    static bool CpuHasShaInstructions();
+
   private:
+    friend class Sha1TestAccess;  // sets the message length near its limit
+
     void ProcessBlocks(const unsigned char* blocks, size_t count);
 
     uint32_t state_[5];
@@ -31,6 +41,7 @@ class Sha1 {
     size_t blockUsed_;
     bool computed_;
     bool corrupted_;
+    bool useCpu_;
 };
 
 }  // namespace orvane

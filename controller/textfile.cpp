@@ -41,11 +41,14 @@ bool TextWriter::Flush() {
     return !failed_;
 }
 
-bool TextWriter::Close() {
+bool TextWriter::Close(bool durable) {
     if (!IsOpen()) {
         return false;
     }
     Flush();
+    if (durable && !failed_ && !platform::SyncFile(file_)) {
+        failed_ = true;
+    }
     if (!platform::CloseFile(file_)) {
         failed_ = true;
     }

@@ -25,8 +25,9 @@ class TextWriter {
     bool IsOpen() const { return file_ != platform::kInvalidFile; }
     void Write(const std::string& text);
     void WriteLine(const std::string& text) { Write(text + "\n"); }
-    // Flushes and closes; false when any byte could not be written.
-    bool Close();
+    // Flushes and closes; false when any byte could not be written. With
+    // `durable`, the bytes are on the disk before it returns.
+    bool Close(bool durable = false);
 
   private:
     bool Flush();

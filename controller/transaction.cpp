@@ -53,6 +53,20 @@ void ArchiveIfOlder(FileAudit& proc, const std::string& file, const std::string&
     }
 }
 
+const char* Text(const char* text) { return text == nullptr ? "" : text; }
+
+// Gives a request worker copies of the credentials; the worker lives until
+// the end of the full expression that uses it.
+template <typename Worker>
+Worker&& HandOver(Worker&& worker, const std::string& ruc, const std::string& usuario,
+                  const std::string& password, const std::string& codigoEnvio) {
+    worker.SetRuc(ruc);
+    worker.SetUsuario(usuario);
+    worker.SetPassword(password);
+    worker.SetCodigoEnvio(codigoEnvio);
+    return std::forward<Worker>(worker);
+}
+
 }  // namespace
 
 Transaction::Transaction()
@@ -66,11 +80,11 @@ Transaction::~Transaction() = default;
 
 void Transaction::InitialClass(const char* pathApplication, const char* ruc, const char* usuario,
                                const char* password, const char* codigoEnvio) {
-    std::string path = pathApplication == nullptr ? "" : pathApplication;
-    this->ruc = ruc == nullptr ? "" : ruc;
-    this->usuario = usuario == nullptr ? "" : usuario;
-    this->password = password == nullptr ? "" : password;
-    this->codigoEnvio = codigoEnvio == nullptr ? "" : codigoEnvio;
+    std::string path = Text(pathApplication);
+    this->ruc = Text(ruc);
+    this->usuario = Text(usuario);
+    this->password = Text(password);
+    this->codigoEnvio = Text(codigoEnvio);
 
     ValidConfig(path);
     if (statusCode != orvane::kStatusReady) {
@@ -136,16 +150,8 @@ int Transaction::SendFile(const char* numero_transaccion, const char* nombre_arc
     log4cplus::NDCContextCreator context("SENT");
     sessionFlag = 1;
     ORVANE_LOG_INFO(logger, "call web service :::SEND_FILE:::");
-    int r;
-    {
-        orvane::Send send(pathApplication);
-        send.SetRuc(ruc);
-        send.SetUsuario(usuario);
-        send.SetPassword(password);
-        send.SetCodigoEnvio(codigoEnvio);
-        r = send.DoItSend(numero_transaccion == nullptr ? "" : numero_transaccion,
-                          nombre_archivo == nullptr ? "" : nombre_archivo, result);
-    }
+    int r = HandOver(orvane::Send(pathApplication), ruc, usuario, password, codigoEnvio)
+                .DoItSend(Text(numero_transaccion), Text(nombre_archivo), result);
     ORVANE_LOG_INFO(logger, "Transaction::stringXml :: XML__CON__DATOS");
     return r;
 }
@@ -159,16 +165,8 @@ int Transaction::ReceiveFile(const char* parametroConsulta, char* respuestaConsu
     log4cplus::NDCContextCreator context("RECV");
     sessionFlag = 1;
     ORVANE_LOG_INFO(logger, "call web service :::RECEIVE_FILE:::");
-    int r;
-    {
-        orvane::Receive receive(pathApplication);
-        receive.SetRuc(ruc);
-        receive.SetUsuario(usuario);
-        receive.SetPassword(password);
-        receive.SetCodigoEnvio(codigoEnvio);
-        r = receive.DoItReceive(parametroConsulta == nullptr ? "" : parametroConsulta,
-                                respuestaConsulta);
-    }
+    int r = HandOver(orvane::Receive(pathApplication), ruc, usuario, password, codigoEnvio)
+                .DoItReceive(Text(parametroConsulta), respuestaConsulta);
     ORVANE_LOG_INFO(logger, "Transaction::stringXml ::" << respuestaConsulta);
     return r;
 }

@@ -32,21 +32,11 @@ int Receive::DoItReceive(const char* parametroConsulta, char* respuestaConsulta)
         WriteFailure(respuestaConsulta, kCodeQueryTooLong, "Parametro CONSULTA es incorrecto.");
         return kCodeQueryTooLong;
     }
-    std::string pathAttachIn;
-    if (properties.GetValue("configuration.pathAttachIn", pathAttachIn) &&
-        !PutField(valParameter.pathAttachIn, pathAttachIn)) {
-        WriteFailure(respuestaConsulta, kCodeSettingTooLong,
-                     "El valor de configuration.pathAttachIn es demasiado largo.");
+    if (!FillAttachIn(valParameter.pathAttachIn, respuestaConsulta)) {
         return kCodeSettingTooLong;
     }
 
-    ORVANE_LOG_INFO(logger, "Valores del objeto de entrada 'inParameter'");
-    ORVANE_LOG_INFO(logger, "proxyActive => " << inParameter.proxyActive);
-    ORVANE_LOG_INFO(logger, "ruc         => " << inParameter.ruc);
-    ORVANE_LOG_INFO(logger, "usuario     => " << inParameter.usuario);
-    ORVANE_LOG_INFO(logger, "ip          => " << inParameter.ip);
-    ORVANE_LOG_INFO(logger, "mac         => " << inParameter.mac);
-    ORVANE_LOG_INFO(logger, "url         => " << inParameter.url);
+    LogInParameter(inParameter);
     ORVANE_LOG_INFO(logger, "Consulta    => " << valParameter.consulta);
 
     WsRoutine gateway;

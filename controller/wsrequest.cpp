@@ -115,6 +115,27 @@ void RequestBase::CheckProxyPassword(std::string& value) {
     properties.Save(SettingsPath());
 }
 
+bool RequestBase::FillAttachIn(char (&field)[512], char* answer) {
+    std::string pathAttachIn;
+    if (properties.GetValue("configuration.pathAttachIn", pathAttachIn) &&
+        !PutField(field, pathAttachIn)) {
+        WriteFailure(answer, kCodeSettingTooLong,
+                     "El valor de configuration.pathAttachIn es demasiado largo.");
+        return false;
+    }
+    return true;
+}
+
+void RequestBase::LogInParameter(const InParameter& in) {
+    ORVANE_LOG_INFO(logger, "Valores del objeto de entrada 'inParameter'");
+    ORVANE_LOG_INFO(logger, "proxyActive => " << in.proxyActive);
+    ORVANE_LOG_INFO(logger, "ruc         => " << in.ruc);
+    ORVANE_LOG_INFO(logger, "usuario     => " << in.usuario);
+    ORVANE_LOG_INFO(logger, "ip          => " << in.ip);
+    ORVANE_LOG_INFO(logger, "mac         => " << in.mac);
+    ORVANE_LOG_INFO(logger, "url         => " << in.url);
+}
+
 bool RequestBase::FillInParameter(InParameter& in, bool withPathApplication, char* answer) {
     const char* tooLong = nullptr;
     auto put = [&](auto& field, const std::string& value, const char* key) {

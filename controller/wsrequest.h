@@ -72,6 +72,10 @@ class RequestBase {
     // Fills the connection record from the settings and the adapter. False
     // with "code|message" in `answer` when a setting does not fit its field.
     bool FillInParameter(InParameter& in, bool withPathApplication, char* answer);
+    // Copies configuration.pathAttachIn into the request record's field.
+    bool FillAttachIn(char (&field)[512], char* answer);
+    // The connection values that the logs show (never a password).
+    void LogInParameter(const InParameter& in);
     std::string SettingsPath() const;
     std::string Setting(const char* key) const;
 

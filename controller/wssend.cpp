@@ -44,11 +44,7 @@ int Send::DoItSend(const char* numeroTransaccion, const char* fileName, char* re
     if (!FillInParameter(inParameter, /*withPathApplication=*/true, result)) {
         return kCodeSettingTooLong;
     }
-    std::string pathAttachIn;
-    if (properties.GetValue("configuration.pathAttachIn", pathAttachIn) &&
-        !PutField(valParameter.pathAttachIn, pathAttachIn)) {
-        WriteFailure(result, kCodeSettingTooLong,
-                     "El valor de configuration.pathAttachIn es demasiado largo.");
+    if (!FillAttachIn(valParameter.pathAttachIn, result)) {
         return kCodeSettingTooLong;
     }
     if (!PutField(valParameter.numeroTransaccion, numeroTransaccion)) {
@@ -61,13 +57,7 @@ int Send::DoItSend(const char* numeroTransaccion, const char* fileName, char* re
         return kCodeFileNameTooLong;
     }
 
-    ORVANE_LOG_INFO(logger, "Valores del objeto de entrada 'inParameter'");
-    ORVANE_LOG_INFO(logger, "proxyActive => " << inParameter.proxyActive);
-    ORVANE_LOG_INFO(logger, "ruc         => " << inParameter.ruc);
-    ORVANE_LOG_INFO(logger, "usuario     => " << inParameter.usuario);
-    ORVANE_LOG_INFO(logger, "ip          => " << inParameter.ip);
-    ORVANE_LOG_INFO(logger, "mac         => " << inParameter.mac);
-    ORVANE_LOG_INFO(logger, "url         => " << inParameter.url);
+    LogInParameter(inParameter);
     ORVANE_LOG_INFO(logger, "fileName    => " << valParameter.fileName);
     ORVANE_LOG_INFO(logger, "pathAttachIn    => " << valParameter.pathAttachIn);
 

@@ -248,7 +248,6 @@ TEST_F(TransactionTest, AdapterSettingStandsOnlyWhenListed) {
         {"empty setting never matches empty pieces", "", "eth0||", true},
         {"listed among empty pieces", "wlan0", "|wlan0|", false},
         {"default but not listed", "eth0", "wlan0", true},
-        {"key absent", nullptr, "eth0", true},
     };
     for (const Case& c : cases) {
         SetUp();

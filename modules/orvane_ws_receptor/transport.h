@@ -1,0 +1,30 @@
+// One SOAP call over HTTP or HTTPS with libcurl, optionally through a proxy.
+#pragma once
+
+#include <string>
+
+namespace wsreceptor {
+
+struct ProxySettings {
+    bool active = false;
+    std::string address;
+    int port = 0;
+    std::string user;
+    std::string password;
+};
+
+struct HttpResult {
+    bool transferred = false;  // a complete HTTP answer arrived
+    long status = 0;
+    std::string body;
+    std::string error;         // why nothing (complete) arrived
+};
+
+// Answers larger than this are refused rather than held in memory.
+constexpr size_t kMaxAnswerBytes = size_t{64} << 20;
+
+HttpResult PostSoap(const std::string& url, const std::string& soapAction,
+                    const std::string& contentType, const std::string& body,
+                    const ProxySettings& proxy);
+
+}  // namespace wsreceptor
