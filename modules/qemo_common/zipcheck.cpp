@@ -1,0 +1,122 @@
+#include "zipcheck.h"
+
+#include <zip.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform.h"
+
+namespace qemo {
+
+namespace {
+
+struct ArchiveDiscard {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+
+struct EntryClose {
+    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+};
+
+const size_t kChunk = 64 * 1024;
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Inflates the entry and lets libzip compare size and CRC-32 with the
+// directory. libzip does not stop inflating at the declared size, so the
+// reads stop there: a bomb that lies about its size costs at most
+// kMaxEntryBytes + 1 bytes of work and one chunk of memory.
+bool ReadsBackIntact(zip_t* archive, uint64_t declaredSize) {
+    std::unique_ptr<zip_file_t, EntryClose> entry(zip_fopen_index(archive, 0, 0));
+    if (!entry) {
+        return false;  // encrypted, or a compression method libzip lacks
+    }
+    std::vector<uint8_t> chunk(kChunk);
+    uint64_t remaining = declaredSize;
+    while (remaining > 0) {
+        zip_uint64_t want = remaining < kChunk ? remaining : kChunk;
+        zip_int64_t got = zip_fread(entry.get(), chunk.data(), want);
+        if (got <= 0) {
+            return false;  // damaged data, or shorter than declared
+        }
+        remaining -= static_cast<uint64_t>(got);
+    }
+    // The read that finds the end is the one on which libzip checks the
+    // CRC; any byte beyond the declared size is a lie.
+    return zip_fread(entry.get(), chunk.data(), 1) == 0;
+}
+
+}  // namespace
+
+bool IsPlainXmlName(const char* name) {
+    size_t length = std::strlen(name);
+    const char suffix[] = ".xml";
+    const size_t suffixLength = sizeof(suffix) - 1;
+    if (length <= suffixLength) {
+        return false;
+    }
+    for (size_t i = 0; i < suffixLength; ++i) {
+        if (Lower(name[length - suffixLength + i]) != suffix[i]) {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7f || std::strchr("/\\:*?\"<>|", c) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ZipVerdict ValidateZip(const char* path) {
+    if (path == nullptr || path[0] == '\0') {
+        return ZipVerdict::kMissing;
+    }
+    platform::OpenOutcome outcome = platform::OpenOutcome::kNotZip;
+    std::unique_ptr<zip_t, ArchiveDiscard> archive(platform::OpenArchive(path, outcome));
+    switch (outcome) {
+        case platform::OpenOutcome::kOpened:
+            break;
+        case platform::OpenOutcome::kMissing:
+            return ZipVerdict::kMissing;
+        case platform::OpenOutcome::kUnreadable:
+            return ZipVerdict::kUnreadable;
+        case platform::OpenOutcome::kNotZip:
+            return ZipVerdict::kNotZip;
+    }
+    if (!archive) {
+        return ZipVerdict::kNotZip;
+    }
+    zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+    if (entries < 0) {
+        return ZipVerdict::kNotZip;
+    }
+    if (entries == 0) {
+        return ZipVerdict::kEmpty;
+    }
+    if (entries > 1) {
+        return ZipVerdict::kSeveralEntries;
+    }
+    // The name as stored, not converted: it is what the receiver will see.
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive.get(), 0, ZIP_FL_ENC_RAW, &stat) != 0 ||
+        (stat.valid & ZIP_STAT_NAME) == 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+        return ZipVerdict::kNotZip;
+    }
+    if (stat.name == nullptr || !IsPlainXmlName(stat.name)) {
+        return ZipVerdict::kNotXml;
+    }
+    if (stat.size > kMaxEntryBytes) {
+        return ZipVerdict::kEntryTooLarge;
+    }
+    if (!ReadsBackIntact(archive.get(), stat.size)) {
+        return ZipVerdict::kEntryDamaged;
+    }
+    return ZipVerdict::kValid;
+}
+
+}  // namespace qemo

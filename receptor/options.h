@@ -1,0 +1,32 @@
+// The command line of orvane-receptor.
+#ifndef ORVANE_RECEPTOR_OPTIONS_H
+#define ORVANE_RECEPTOR_OPTIONS_H
+
+#include <cstddef>
+#include <string>
+
+#include "fault.h"
+
+namespace receptor {
+
+struct Options {
+    bool help = false;
+    int port = 18080;
+    std::string users;
+    std::string data = "receptor-data";
+    std::string certificate;
+    std::string key;
+    FaultPlan fault;
+    size_t maxRequest = 16u << 20;
+    size_t maxDocument = 32u << 20;
+};
+
+// False with the reason in error for anything it cannot take.
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
+
+// What --help prints.
+const char* HelpText();
+
+}  // namespace receptor
+
+#endif  // ORVANE_RECEPTOR_OPTIONS_H

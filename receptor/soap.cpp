@@ -1,0 +1,359 @@
+#include "soap.h"
+
+#include <httplib.h>
+
+#include <cstring>
+#include <pugixml.hpp>
+#include <sstream>
+#include <vector>
+
+#include "codec.h"
+#include "mime.h"
+
+namespace receptor {
+
+namespace {
+
+constexpr const char kSoap11[] = "http://schemas.xmlsoap.org/soap/envelope/";
+constexpr const char kSoap12[] = "http://www.w3.org/2003/05/soap-envelope";
+constexpr const char kWsse[] =
+    "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd";
+constexpr const char kPasswordText[] =
+    "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0"
+    "#PasswordText";
+constexpr const char kXop[] = "http://www.w3.org/2004/08/xop/include";
+constexpr size_t kMaxMimeParts = 8;
+
+// Room the client's records give each field, less the terminating NUL.
+constexpr size_t kMaxFileName = 255;
+constexpr size_t kMaxTransaction = 49;
+constexpr size_t kMaxGuid = 255;
+constexpr size_t kMaxIp = 39;
+constexpr size_t kMaxMac = 19;
+constexpr size_t kMaxQuery = 4095;
+
+std::string LocalName(pugi::xml_node node) {
+    const char* name = node.name();
+    const char* colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+std::string NamespaceOf(pugi::xml_node node) {
+    std::string name = node.name();
+    size_t colon = name.find(':');
+    std::string attribute = colon == std::string::npos ? "xmlns" : "xmlns:" + name.substr(0, colon);
+    for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent()) {
+        if (pugi::xml_attribute declared = n.attribute(attribute.c_str())) {
+            return declared.value();
+        }
+    }
+    return std::string();
+}
+
+bool Is(pugi::xml_node node, const char* ns, const char* local) {
+    return node.type() == pugi::node_element && LocalName(node) == local && NamespaceOf(node) == ns;
+}
+
+pugi::xml_node FindChild(pugi::xml_node parent, const char* ns, const char* local) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (Is(child, ns, local)) {
+            return child;
+        }
+    }
+    return pugi::xml_node();
+}
+
+pugi::xml_node FirstElement(pugi::xml_node parent) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element) {
+            return child;
+        }
+    }
+    return pugi::xml_node();
+}
+
+std::string TextOf(pugi::xml_node node) {
+    std::string text;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            text += child.value();
+        }
+    }
+    return text;
+}
+
+// Well-formed UTF-8 without control characters other than tab and line ends:
+// text that can go back out in an XML document.
+bool IsCleanText(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t extra = 0;
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+                return false;
+            }
+        } else if (c >= 0xc2 && c <= 0xdf) {
+            extra = 1;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            extra = 2;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            extra = 3;
+        } else {
+            return false;
+        }
+        if (extra > 0 && i + extra >= text.size()) {
+            return false;
+        }
+        for (size_t k = 1; k <= extra; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) {
+                return false;
+            }
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::optional<Failure> ReadText(pugi::xml_node operation, const char* name, size_t maxLength,
+                                bool mayBeEmpty, std::string* value) {
+    pugi::xml_node node = FindChild(operation, kServiceNamespace, name);
+    if (!node || FirstElement(node)) {
+        return MakeFailure(Code::kBadField, name);
+    }
+    *value = TextOf(node);
+    if (value->size() > maxLength || (!mayBeEmpty && value->empty()) || !IsCleanText(*value)) {
+        return MakeFailure(Code::kBadField, name);
+    }
+    return std::nullopt;
+}
+
+void Declare(pugi::xml_document& document) {
+    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+}
+
+pugi::xml_node StartEnvelope(pugi::xml_document& document) {
+    Declare(document);
+    pugi::xml_node envelope = document.append_child("soap:Envelope");
+    envelope.append_attribute("xmlns:soap") = kSoap11;
+    return envelope.append_child("soap:Body");
+}
+
+std::string Serialize(const pugi::xml_document& document) {
+    std::ostringstream out;
+    document.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+    return out.str();
+}
+
+pugi::xml_node AddServiceElement(pugi::xml_node parent, const char* name) {
+    pugi::xml_node element = parent.append_child((std::string("tns:") + name).c_str());
+    element.append_attribute("xmlns:tns") = kServiceNamespace;
+    return element;
+}
+
+void AddServiceText(pugi::xml_node parent, const char* name, const std::string& value) {
+    parent.append_child((std::string("tns:") + name).c_str()).text().set(value.c_str());
+}
+
+}  // namespace
+
+Packaging PackagingOf(const std::string& contentType) {
+    ContentType parsed;
+    if (!ParseContentType(contentType, &parsed)) {
+        return Packaging::kUnsupported;
+    }
+    if (parsed.type == "text/xml") {
+        return Packaging::kPlain;
+    }
+    if (parsed.type == "multipart/related") {
+        return Packaging::kMtom;
+    }
+    return Packaging::kUnsupported;
+}
+
+struct Envelope::Document {
+    pugi::xml_document xml;
+    pugi::xml_node operation;
+};
+
+Envelope::Envelope() : document_(new Document) {}
+Envelope::~Envelope() = default;
+
+std::optional<Failure> Envelope::Parse(Packaging packaging, const std::string& contentType,
+                                       const std::string& body) {
+    const std::string* soapText = &body;
+    std::vector<MimePart> parts;
+    if (packaging == Packaging::kMtom) {
+        ContentType parsed;
+        if (!ParseContentType(contentType, &parsed) || parsed.params.count("boundary") == 0 ||
+            !SplitMultipart(body, parsed.params["boundary"], kMaxMimeParts, &parts)) {
+            return MakeFailure(Code::kBadMtom);
+        }
+        std::string start = StripAngles(parsed.params["start"]);
+        size_t root = 0;
+        if (!start.empty()) {
+            root = parts.size();
+            for (size_t i = 0; i < parts.size(); ++i) {
+                if (StripAngles(parts[i].headers["content-id"]) == start) {
+                    root = i;
+                    break;
+                }
+            }
+            if (root == parts.size()) {
+                return MakeFailure(Code::kBadMtom);
+            }
+        }
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (i == root) {
+                continue;
+            }
+            std::string encoding = parts[i].headers["content-transfer-encoding"];
+            if (!encoding.empty() && encoding != "binary" && encoding != "8bit" &&
+                encoding != "7bit") {
+                return MakeFailure(Code::kBadMtom);
+            }
+            attachments_[StripAngles(parts[i].headers["content-id"])] = std::move(parts[i].body);
+        }
+        soapText = &parts[root].body;
+    }
+
+    pugi::xml_document& xml = document_->xml;
+    pugi::xml_parse_result parsed = xml.load_buffer(soapText->data(), soapText->size(),
+                                                    pugi::parse_default | pugi::parse_doctype);
+    if (!parsed) {
+        return MakeFailure(Code::kNotSoapEnvelope);
+    }
+    for (pugi::xml_node child = xml.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_doctype) {
+            return MakeFailure(Code::kNotSoapEnvelope);  // SOAP forbids a DTD
+        }
+    }
+    pugi::xml_node envelope = xml.document_element();
+    if (LocalName(envelope) != "Envelope" || NamespaceOf(envelope) != kSoap11) {
+        Failure failure = MakeFailure(Code::kNotSoapEnvelope);
+        failure.versionMismatch = NamespaceOf(envelope) == kSoap12;
+        return failure;
+    }
+    pugi::xml_node header = FindChild(envelope, kSoap11, "Header");
+    pugi::xml_node body_ = FindChild(envelope, kSoap11, "Body");
+    if (!body_) {
+        return MakeFailure(Code::kNotSoapEnvelope);
+    }
+    document_->operation = FirstElement(body_);
+
+    pugi::xml_node token = FindChild(FindChild(header, kWsse, "Security"), kWsse, "UsernameToken");
+    pugi::xml_node username = FindChild(token, kWsse, "Username");
+    pugi::xml_node password = FindChild(token, kWsse, "Password");
+    if (!username || !password) {
+        return MakeFailure(Code::kNoSecurityHeader);
+    }
+    pugi::xml_attribute type = password.attribute("Type");
+    if (type && std::strcmp(type.value(), kPasswordText) != 0) {
+        return MakeFailure(Code::kPasswordType);
+    }
+    username_ = TextOf(username);
+    password_ = TextOf(password);
+    return std::nullopt;
+}
+
+std::string Envelope::OperationName() const {
+    return document_->operation ? LocalName(document_->operation) : std::string();
+}
+
+std::optional<Failure> Envelope::ReadOperation(Operation* operation, SendInput* send,
+                                               std::string* consulta) const {
+    pugi::xml_node node = document_->operation;
+    if (Is(node, kServiceNamespace, "consultar")) {
+        *operation = Operation::kConsultar;
+        return ReadText(node, "consulta", kMaxQuery, true, consulta);
+    }
+    if (!Is(node, kServiceNamespace, "enviar")) {
+        return MakeFailure(Code::kUnknownOperation);
+    }
+    *operation = Operation::kEnviar;
+    std::optional<Failure> failure;
+    if ((failure = ReadText(node, "nombreArchivo", kMaxFileName, false, &send->fileName)) ||
+        (failure = ReadText(node, "numeroTransaccion", kMaxTransaction, false,
+                            &send->numeroTransaccion)) ||
+        (failure = ReadText(node, "guid", kMaxGuid, true, &send->guid)) ||
+        (failure = ReadText(node, "ip", kMaxIp, true, &send->ip)) ||
+        (failure = ReadText(node, "mac", kMaxMac, true, &send->mac))) {
+        return failure;
+    }
+    pugi::xml_node content = FindChild(node, kServiceNamespace, "contenidoArchivo");
+    if (!content) {
+        return MakeFailure(Code::kBadField, "contenidoArchivo");
+    }
+    if (pugi::xml_node include = FirstElement(content)) {
+        // MTOM: the bytes are in the attachment the XOP reference names.
+        const char* href = include.attribute("href").value();
+        if (!Is(include, kXop, "Include") || std::strncmp(href, "cid:", 4) != 0) {
+            return MakeFailure(Code::kBadMtom);
+        }
+        auto found = attachments_.find(httplib::detail::decode_url(href + 4, false));
+        if (found == attachments_.end()) {
+            return MakeFailure(Code::kBadMtom);
+        }
+        send->content = found->second;
+        return std::nullopt;
+    }
+    if (!Base64Decode(TextOf(content), &send->content)) {
+        return MakeFailure(Code::kBadBase64);
+    }
+    return std::nullopt;
+}
+
+std::string BuildSendResponse(const SendResult& result) {
+    pugi::xml_document document;
+    pugi::xml_node response = AddServiceElement(StartEnvelope(document), "enviarResponse");
+    AddServiceText(response, "codigo", kCodeOk);
+    AddServiceText(response, "mensaje", "Archivo recibido y aceptado.");
+    AddServiceText(response, "idAcuse", result.idAcuse);
+    AddServiceText(response, "acuse", result.acuse);
+    return Serialize(document);
+}
+
+std::string BuildQueryResponse(const QueryResult& result) {
+    pugi::xml_document document;
+    pugi::xml_node response = AddServiceElement(StartEnvelope(document), "consultarResponse");
+    AddServiceText(response, "codigo", kCodeOk);
+    AddServiceText(response, "mensaje", "Archivo de respuesta disponible.");
+    AddServiceText(response, "nombreArchivo", result.fileName);
+    AddServiceText(response, "contenidoArchivo", Base64Encode(result.content));
+    return Serialize(document);
+}
+
+std::string BuildFault(const Failure& failure) {
+    pugi::xml_document document;
+    pugi::xml_node fault = StartEnvelope(document).append_child("soap:Fault");
+    const char* code = failure.versionMismatch ? "soap:VersionMismatch"
+                       : failure.server        ? "soap:Server"
+                                               : "soap:Client";
+    fault.append_child("faultcode").text().set(code);
+    fault.append_child("faultstring").text().set(failure.message.c_str());
+    pugi::xml_node detail = AddServiceElement(fault.append_child("detail"), "errorReceptor");
+    AddServiceText(detail, "codigo", failure.code);
+    AddServiceText(detail, "mensaje", failure.message);
+    return Serialize(document);
+}
+
+std::string WsdlWithAddress(const std::string& wsdl, const std::string& location) {
+    pugi::xml_document document;
+    if (!document.load_buffer(wsdl.data(), wsdl.size(), pugi::parse_full)) {
+        return std::string();
+    }
+    pugi::xml_node address = document.find_node([](pugi::xml_node node) {
+        return Is(node, "http://schemas.xmlsoap.org/wsdl/soap/", "address");
+    });
+    if (!address) {
+        return std::string();
+    }
+    address.attribute("location").set_value(location.c_str());
+    std::ostringstream out;
+    document.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+    return out.str();
+}
+
+}  // namespace receptor

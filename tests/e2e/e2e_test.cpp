@@ -1,0 +1,182 @@
+// A host's view, end to end: Transaction -> the real modules -> the local
+// receptor service on a loopback port chosen by the system.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <regex>
+#include <vector>
+
+#include "installation_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using orvane_test::Exists;
+using orvane_test::ReadBytes;
+using orvane_test::WriteBytes;
+using orvaneClient::Transaction;
+
+const char kRuc[] = "20999999991";
+const char kUsuario[] = "DEMOUSR1";
+const char kClave[] = "demo-clave-1";
+const char kCodigo[] = "000000000001";
+
+// One orvane-receptor process; stopped with SIGTERM when the object goes.
+class Receptor {
+public:
+    Receptor(const std::string& folder, const std::string& fault) {
+        WriteBytes(folder + "/users.txt", std::string(kRuc) + ":" + kUsuario + ":" + kClave + "\n");
+        std::string binary = std::string(ORVANE_BIN_DIR) + "/orvane-receptor";
+        std::vector<std::string> args = {binary, "--port", "0", "--users", folder + "/users.txt",
+                                         "--data", folder + "/data"};
+        if (!fault.empty()) {
+            args.push_back("--fault");
+            args.push_back(fault);
+        }
+        int out[2];
+        if (pipe(out) != 0) {
+            ADD_FAILURE() << "pipe";
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string log = folder + "/receptor.log";
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(&arg[0]);
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        FILE* reader = fdopen(out[0], "r");
+        if (reader == nullptr || fscanf(reader, "%d", &port_) != 1) {
+            ADD_FAILURE() << "the receptor printed no port: " << ReadBytes(log);
+        }
+        if (reader != nullptr) fclose(reader);
+    }
+    ~Receptor() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+class EndToEndTest : public orvane_test::InstallationTest {
+protected:
+    void SetUp() override {
+        InstallationTest::SetUp();
+        OrvaneSetModuleFolder(ORVANE_LIB_DIR);
+        WriteBytes(work / "F001.xml", "<?xml version=\"1.0\"?><factura><total>118.00</total></factura>");
+        Zip("F001.zip", {"F001.xml"});
+    }
+    void Start(const std::string& fault = "") {
+        receptor.reset(new Receptor(work.path(), fault));
+        Point(receptor->port());
+    }
+    void Point(int port) {
+        Set("webservices.send", "http://127.0.0.1:" + std::to_string(port) +
+                                    "/ol-ad-tobrisa-ws/ReceptorService.htm");
+        t.InitialClass(install.c_str(), kRuc, kUsuario, kClave, kCodigo);
+    }
+    void Zip(const std::string& zip, std::vector<std::string> files) {
+        std::string command = "cd " + work.path() + " && rm -f " + zip + " && zip -q " + zip;
+        for (const std::string& file : files) command += " " + file;
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+    int Send(const std::string& number, const std::string& zip = "F001.zip") {
+        return t.SendFile(number.c_str(), (work / zip).c_str(), answer);
+    }
+    int Query(const std::string& text) { return t.ReceiveFile(text.c_str(), answer); }
+
+    std::unique_ptr<Receptor> receptor;
+    Transaction t;
+    char answer[131072] = "  ";
+};
+
+TEST_F(EndToEndTest, SendThenQueryInlineAndMtom) {
+    Start();
+    for (const char* mtom : {"false", "true"}) {
+        Set("configuration.activeMtom", mtom);
+        std::string number = std::string("T-") + mtom;
+        ASSERT_EQ(Send(number), 0) << answer;
+        std::string acuse = answer;
+        EXPECT_NE(acuse.find("<?xml"), std::string::npos) << acuse;
+
+        ASSERT_EQ(Query(number), 0) << answer;
+        std::string stored = answer;
+        EXPECT_TRUE(std::regex_match(
+            stored, std::regex(File("SourceIn/orvane_response_") + "[0-9]{19}(_[0-9]+)?\\.xml")))
+            << stored;
+        EXPECT_FALSE(ReadBytes(stored).empty());
+    }
+    // The module's files were moved, not left behind.
+    EXPECT_EQ(orvane_test::RunCommand("ls -A " + File("AttachIn")), "");
+}
+
+TEST_F(EndToEndTest, RejectionsComeBackAsCodeAndMessage) {
+    Start();
+    t.InitialClass(install.c_str(), kRuc, kUsuario, "wrong-password", kCodigo);
+    EXPECT_EQ(Send("T-1"), 1);
+    EXPECT_EQ(std::string(answer).substr(0, 5), "0102|") << answer;
+
+    t.InitialClass(install.c_str(), kRuc, kUsuario, kClave, kCodigo);
+    EXPECT_EQ(Query("no-such-transaction"), 1);
+    EXPECT_EQ(std::string(answer).substr(0, 5), "0402|") << answer;
+
+    // Checked before anything is sent.
+    WriteBytes(work / "F002.xml", "<b/>");
+    Zip("two.zip", {"F001.xml", "F002.xml"});
+    EXPECT_EQ(Send("T-2", "two.zip"), -21);
+    EXPECT_STREQ(answer, "-21|El archivo zip tiene mas de un elemento permitido a enviar.");
+}
+
+TEST_F(EndToEndTest, LargeAcknowledgementIsStoredInSourceIn) {
+    Start("big-ack");
+    ASSERT_EQ(Send("T-BIG"), 0) << answer;
+    std::string path = answer;
+    EXPECT_EQ(path.rfind(File("SourceIn/orvane_acuse_T-BIG_"), 0), 0u) << path;
+    EXPECT_GT(ReadBytes(path).size(), 131071u);
+}
+
+TEST_F(EndToEndTest, TransportFaultsAreFailures) {
+    struct Case {
+        const char* fault;
+        const char* code;
+    } cases[] = {
+        {"status=503", "-103|"},
+        {"malformed", "-104|"},
+        {"drop", "-102|"},
+    };
+    for (const Case& c : cases) {
+        Start(c.fault);
+        EXPECT_EQ(Send("T-F"), -1) << c.fault;
+        EXPECT_EQ(std::string(answer).substr(0, 5), c.code) << c.fault << ": " << answer;
+        EXPECT_EQ(Query("T-F"), -1) << c.fault;
+        EXPECT_EQ(std::string(answer).substr(0, 5), c.code) << c.fault << ": " << answer;
+    }
+    // Nothing listens: the service cannot be reached.
+    int closed = receptor->port();
+    receptor.reset();
+    Point(closed);
+    EXPECT_EQ(Send("T-F"), -1);
+    EXPECT_EQ(std::string(answer).substr(0, 5), "-102|") << answer;
+}
+
+}  // namespace
