@@ -1,5 +1,6 @@
-# Writes OUTPUT, a C++ source that defines receptor::NAME (the bytes of INPUT,
-# NUL-terminated) and receptor::NAME_SIZE-style length NAMESize.
+# Writes OUTPUT, a C++ source that defines receptor::<NAME> (the bytes of
+# INPUT, NUL-terminated) and receptor::<NAME>Size (their number, without the
+# NUL). Run with cmake -DINPUT=... -DOUTPUT=... -DNAME=... -P embed_text.cmake.
 file(READ "${INPUT}" content HEX)
 string(LENGTH "${content}" hex_length)
 math(EXPR size "${hex_length} / 2")

@@ -45,14 +45,14 @@ std::string FaultPlan::Describe() const {
     return text.empty() ? "-" : text;
 }
 
-bool ParseFaultPlan(const std::string& spec, FaultPlan* plan, std::string* error) {
+bool ParseFaultPlan(const std::string& text, FaultPlan* plan, std::string* error) {
     *plan = FaultPlan();
     int answers = 0;
     size_t pos = 0;
-    while (pos <= spec.size()) {
-        size_t comma = spec.find(',', pos);
-        std::string item = spec.substr(pos, comma == std::string::npos ? comma : comma - pos);
-        pos = comma == std::string::npos ? spec.size() + 1 : comma + 1;
+    while (pos <= text.size()) {
+        size_t comma = text.find(',', pos);
+        std::string item = text.substr(pos, comma == std::string::npos ? comma : comma - pos);
+        pos = comma == std::string::npos ? text.size() + 1 : comma + 1;
         size_t begin = item.find_first_not_of(' ');
         size_t end = item.find_last_not_of(' ');
         item = begin == std::string::npos ? std::string() : item.substr(begin, end - begin + 1);

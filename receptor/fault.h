@@ -39,7 +39,7 @@ struct FaultPlan {
     std::string Describe() const;
 };
 
-bool ParseFaultPlan(const std::string& spec, FaultPlan* plan, std::string* error);
+bool ParseFaultPlan(const std::string& text, FaultPlan* plan, std::string* error);
 
 }  // namespace receptor
 

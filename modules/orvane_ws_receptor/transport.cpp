@@ -2,6 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <filesystem>
+
+#include "modulefolder.h"
+
 namespace wsreceptor {
 
 namespace {
@@ -52,6 +56,13 @@ HttpResult PostSoap(const std::string& url, const std::string& soapAction,
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // A service whose certificate comes from a private authority is trusted
+    // through that authority's certificate, placed beside the module.
+    std::error_code ignored;
+    const std::string privateCa = ModuleFolder() + "/" + kPrivateCaFile;
+    if (std::filesystem::is_regular_file(privateCa, ignored)) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, privateCa.c_str());
+    }
     if (proxy.active) {
         curl_easy_setopt(curl, CURLOPT_PROXY, proxy.address.c_str());
         if (proxy.port > 0) {

@@ -20,6 +20,10 @@ struct HttpResult {
     std::string error;         // why nothing (complete) arrived
 };
 
+// Certificates of HTTPS services are checked against the system's
+// authorities, or against this file when it lies beside the module.
+constexpr const char kPrivateCaFile[] = "orvane-ca.pem";
+
 // Answers larger than this are refused rather than held in memory.
 constexpr size_t kMaxAnswerBytes = size_t{64} << 20;
 

@@ -17,6 +17,8 @@ std::string EncodeBase64Url(const uint8_t* data, size_t size);
 bool DecodeBase64Url(const char* text, size_t length, std::vector<uint8_t>& out);
 
 // Characters of the text for `size` bytes.
-constexpr size_t Base64UrlLength(size_t size) { return (size * 4 + 2) / 3; }
+constexpr size_t Base64UrlLength(size_t size) {
+    return (size * 4 + 2) / 3;
+}
 
 }  // namespace qemo

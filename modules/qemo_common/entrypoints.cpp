@@ -18,8 +18,9 @@
 //   -20  no file at the path (also a null or empty path, or a folder)
 //   -21  the archive holds more than one entry
 //   -22  the one entry is not an XML file: its name does not end in ".xml"
-//        (in any case), or it has a folder, drive or character that a
-//        Windows file name cannot hold, or it is a folder
+//        (in any case), or it holds a folder, a drive, a space, a control
+//        character or a character that a Windows file name cannot hold, or
+//        the entry is a folder
 //   -23  an archive without entries
 //   -24  not a ZIP archive: another kind of file, an empty file, a truncated
 //        or inconsistent archive, data before the archive
@@ -136,13 +137,21 @@ ORVANE_MODULE_EXPORT int XValidateZip(const char* zipPath) {
     }
 }
 
-ORVANE_MODULE_EXPORT int DoEncryptFile(int32_t, int32_t, int32_t) { return kNotSupported; }
+ORVANE_MODULE_EXPORT int DoEncryptFile(int32_t, int32_t, int32_t) {
+    return kNotSupported;
+}
 
-ORVANE_MODULE_EXPORT int DoDecryptFile(int32_t, int32_t, int32_t) { return kNotSupported; }
+ORVANE_MODULE_EXPORT int DoDecryptFile(int32_t, int32_t, int32_t) {
+    return kNotSupported;
+}
 
-ORVANE_MODULE_EXPORT int XZipFiles(int32_t, int32_t, int32_t) { return kNotSupported; }
+ORVANE_MODULE_EXPORT int XZipFiles(int32_t, int32_t, int32_t) {
+    return kNotSupported;
+}
 
-ORVANE_MODULE_EXPORT int XUnZipFiles(int32_t, int32_t) { return kNotSupported; }
+ORVANE_MODULE_EXPORT int XUnZipFiles(int32_t, int32_t) {
+    return kNotSupported;
+}
 
 }  // extern "C"
 

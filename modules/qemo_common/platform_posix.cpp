@@ -24,7 +24,9 @@ struct CipherContextFree {
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
 // Every size here is a few hundred bytes, far below what EVP takes as int.
-bool FitsInt(size_t size) { return size <= static_cast<size_t>(INT_MAX); }
+bool FitsInt(size_t size) {
+    return size <= static_cast<size_t>(INT_MAX);
+}
 
 }  // namespace
 
@@ -75,15 +77,16 @@ bool OpenAesGcm(const uint8_t key[kDigestSize], const uint8_t nonce[kNonceSize],
     return ok;
 }
 
-void Wipe(void* data, size_t size) { OPENSSL_cleanse(data, size); }
+void Wipe(void* data, size_t size) {
+    OPENSSL_cleanse(data, size);
+}
 
 zip_t* OpenArchive(const char* path, OpenOutcome& outcome) {
     // O_NONBLOCK keeps a FIFO or a device from blocking the open; only a
     // regular file gets as far as libzip.
     int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        outcome = (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ||
-                   errno == ELOOP)
+        outcome = (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP)
                       ? OpenOutcome::kMissing
                       : OpenOutcome::kUnreadable;
         return nullptr;

@@ -23,8 +23,8 @@ const size_t kMaxCipherText = Base64UrlLength(kOverhead + kMaxPlainText);
 class Key {
   public:
     explicit Key(const char* text)
-        : ok_(platform::Sha256(reinterpret_cast<const uint8_t*>(text), std::strlen(text),
-                               bytes_)) {}
+        : ok_(platform::Sha256(reinterpret_cast<const uint8_t*>(text), std::strlen(text), bytes_)) {
+    }
     ~Key() { platform::Wipe(bytes_, sizeof(bytes_)); }
     Key(const Key&) = delete;
     Key& operator=(const Key&) = delete;
@@ -53,8 +53,8 @@ CipherResult EncryptText(const char* text, const char* key, std::string& cipherT
     uint8_t* cipher = nonce + kNonceSize;
     uint8_t* tag = cipher + size;
     if (!derived.ok() || !platform::RandomBytes(nonce, kNonceSize) ||
-        !platform::SealAesGcm(derived.bytes(), nonce, reinterpret_cast<const uint8_t*>(text),
-                              size, cipher, tag)) {
+        !platform::SealAesGcm(derived.bytes(), nonce, reinterpret_cast<const uint8_t*>(text), size,
+                              cipher, tag)) {
         return CipherResult::kCryptoFailure;
     }
     cipherText = EncodeBase64Url(message.data(), message.size());

@@ -22,7 +22,9 @@ struct EntryClose {
 
 const size_t kChunk = 64 * 1024;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Inflates the entry and lets libzip compare size and CRC-32 with the
 // directory. libzip does not stop inflating at the declared size, so the
@@ -62,9 +64,11 @@ bool IsPlainXmlName(const char* name) {
             return false;
         }
     }
+    // libzip shows a NUL byte of a stored name as a space: "a.exe\0.xml"
+    // arrives here as "a.exe .xml", so spaces are refused with the rest.
     for (size_t i = 0; i < length; ++i) {
         unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7f || std::strchr("/\\:*?\"<>|", c) != nullptr) {
+        if (c <= 0x20 || c == 0x7f || std::strchr("/\\:*?\"<>|", c) != nullptr) {
             return false;
         }
     }

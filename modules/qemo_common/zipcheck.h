@@ -9,14 +9,14 @@ namespace qemo {
 
 enum class ZipVerdict {
     kValid,
-    kMissing,           // no file at the path
+    kMissing,  // no file at the path
     kSeveralEntries,
-    kNotXml,            // the one entry is not an XML file with a plain name
-    kEmpty,             // an archive without entries
-    kNotZip,            // not a ZIP archive, or a damaged or truncated one
-    kEntryDamaged,      // the entry's data cannot be read back intact
-    kEntryTooLarge,     // the entry declares more than kMaxEntryBytes
-    kUnreadable,        // the file exists but cannot be read
+    kNotXml,         // the one entry is not an XML file with a plain name
+    kEmpty,          // an archive without entries
+    kNotZip,         // not a ZIP archive, or a damaged or truncated one
+    kEntryDamaged,   // the entry's data cannot be read back intact
+    kEntryTooLarge,  // the entry declares more than kMaxEntryBytes
+    kUnreadable,     // the file exists but cannot be read
 };
 
 // The largest entry that is inflated to verify it. XML documents of the
@@ -26,8 +26,8 @@ const uint64_t kMaxEntryBytes = uint64_t{64} << 20;
 ZipVerdict ValidateZip(const char* path);
 
 // True for a name such as "20100066603-01-F001-1.xml": ends in ".xml" in any
-// case, has something before it, and names a file, with no folder, drive or
-// character that a Windows file name cannot hold.
+// case, has something before it, and names a file, with no folder, drive,
+// space, control character or character that a Windows file name cannot hold.
 bool IsPlainXmlName(const char* name);
 
 }  // namespace qemo

@@ -14,9 +14,9 @@ struct Adapter {
     std::string name;
     bool up = false;
     bool loopback = false;
-    std::string ipv4;                       // the adapter's first IPv4 address, or empty
-    std::string ipv6;                       // its preferred IPv6 address, or empty
-    std::vector<uint8_t> hardwareAddress;   // link-layer address, empty when it has none
+    std::string ipv4;                      // the adapter's first IPv4 address, or empty
+    std::string ipv6;                      // its preferred IPv6 address, or empty
+    std::vector<uint8_t> hardwareAddress;  // link-layer address, empty when it has none
 };
 
 // Every adapter of the machine in the system's order, including configured

@@ -107,8 +107,7 @@ bool ParseIpv4Route(const std::string& line, std::string& adapter, unsigned long
         return false;
     }
     unsigned long destinationValue = 0, flagsValue = 0, maskValue = 0;
-    if (!Hex(destination, destinationValue) || !Hex(flags, flagsValue) ||
-        !Hex(mask, maskValue)) {
+    if (!Hex(destination, destinationValue) || !Hex(flags, flagsValue) || !Hex(mask, maskValue)) {
         return false;
     }
     std::istringstream metricField(metricText);
@@ -171,8 +170,7 @@ std::vector<Adapter> ListAdapters() {
             }
             adapter->hardwareAddress.assign(link->sll_addr, link->sll_addr + length);
         } else if (address->sa_family == AF_INET && adapter->ipv4.empty()) {
-            adapter->ipv4 =
-                Text(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr);
+            adapter->ipv4 = Text(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr);
         } else if (address->sa_family == AF_INET6) {
             // A global address is preferred: a link-local one means nothing
             // without its zone, which the text cannot carry.

@@ -1,6 +1,9 @@
 // A host's view, end to end: Transaction -> the real modules -> the local
 // receptor service on a loopback port chosen by the system.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -29,7 +32,8 @@ const char kCodigo[] = "000000000001";
 // One orvane-receptor process; stopped with SIGTERM when the object goes.
 class Receptor {
 public:
-    Receptor(const std::string& folder, const std::string& fault) {
+    Receptor(const std::string& folder, const std::string& fault,
+             const std::vector<std::string>& extra = {}) {
         WriteBytes(folder + "/users.txt", std::string(kRuc) + ":" + kUsuario + ":" + kClave + "\n");
         std::string binary = std::string(ORVANE_BIN_DIR) + "/orvane-receptor";
         std::vector<std::string> args = {binary, "--port", "0", "--users", folder + "/users.txt",
@@ -38,6 +42,7 @@ public:
             args.push_back("--fault");
             args.push_back(fault);
         }
+        args.insert(args.end(), extra.begin(), extra.end());
         int out[2];
         if (pipe(out) != 0) {
             ADD_FAILURE() << "pipe";
@@ -78,6 +83,69 @@ private:
     int port_ = 0;
 };
 
+// A port on 127.0.0.1 that was free a moment ago.
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+// A tinyproxy on loopback that asks for basic authentication.
+class Proxy {
+public:
+    Proxy(const std::string& folder, const std::string& user, const std::string& password)
+        : port_(FreePort()) {
+        std::string config = folder + "/tinyproxy.conf";
+        WriteBytes(config, "Port " + std::to_string(port_) +
+                               "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nBasicAuth " +
+                               user + " " + password + "\nLogLevel Connect\nLogFile \"" +
+                               folder + "/tinyproxy.log\"\nMaxClients 8\n");
+        std::string binary = "/usr/bin/tinyproxy";
+        std::vector<std::string> args = {binary, "-d", "-c", config};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(&arg[0]);
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+            ADD_FAILURE() << "tinyproxy did not start";
+            return;
+        }
+        // Ready once it accepts connections (bounded wait).
+        for (int i = 0; i < 100; ++i) {
+            int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address = {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<uint16_t>(port_));
+            bool ready = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+            close(fd);
+            if (ready) break;
+            usleep(50000);
+        }
+    }
+    ~Proxy() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_;
+};
+
 class EndToEndTest : public orvane_test::InstallationTest {
 protected:
     void SetUp() override {
@@ -90,8 +158,8 @@ protected:
         receptor.reset(new Receptor(work.path(), fault));
         Point(receptor->port());
     }
-    void Point(int port) {
-        Set("webservices.send", "http://127.0.0.1:" + std::to_string(port) +
+    void Point(int port, const std::string& scheme = "http") {
+        Set("webservices.send", scheme + "://127.0.0.1:" + std::to_string(port) +
                                     "/ol-ad-tobrisa-ws/ReceptorService.htm");
         t.InitialClass(install.c_str(), kRuc, kUsuario, kClave, kCodigo);
     }
@@ -176,6 +244,55 @@ TEST_F(EndToEndTest, TransportFaultsAreFailures) {
     receptor.reset();
     Point(closed);
     EXPECT_EQ(Send("T-F"), -1);
+    EXPECT_EQ(std::string(answer).substr(0, 5), "-102|") << answer;
+}
+
+TEST_F(EndToEndTest, HttpsWithAPrivateAuthorityBesideTheModule) {
+    const std::string w = work.path();
+    ASSERT_EQ(system(("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + w + "/key.pem -out " +
+                      w + "/cert.pem -days 2 -subj /CN=127.0.0.1 "
+                      "-addext subjectAltName=IP:127.0.0.1 2>/dev/null")
+                         .c_str()),
+              0);
+    receptor.reset(new Receptor(w, "", {"--cert", w + "/cert.pem", "--key", w + "/key.pem"}));
+    // An installation's modules, without and then with the authority's certificate.
+    ASSERT_EQ(system(("mkdir -p " + w + "/mods && cp " ORVANE_LIB_DIR "/libqemo_*.so " ORVANE_LIB_DIR
+                      "/liborvane_ws_receptor.so " + w + "/mods/")
+                         .c_str()),
+              0);
+    OrvaneSetModuleFolder((w + "/mods").c_str());
+    Point(receptor->port(), "https");
+    EXPECT_EQ(Send("T-S1"), -1);
+    EXPECT_EQ(std::string(answer).substr(0, 5), "-102|") << answer;
+
+    ASSERT_EQ(system(("cp " + w + "/cert.pem " + w + "/mods/orvane-ca.pem").c_str()), 0);
+    ASSERT_EQ(Send("T-S2"), 0) << answer;
+    EXPECT_NE(std::string(answer).find("T-S2"), std::string::npos);
+}
+
+TEST_F(EndToEndTest, ThroughAnAuthenticatingProxy) {
+    Start();
+    Proxy proxy(work.path(), "puser", "ppass");
+    Set("proxy.active", "true");
+    Set("proxy.address", "127.0.0.1");
+    Set("proxy.port", std::to_string(proxy.port()));
+    Set("proxy.user", "puser");
+    Set("proxy.password", "ppass");
+    ASSERT_EQ(Send("T-P1"), 0) << answer;
+    // The clear password was stored encrypted, and is decrypted for the next call.
+    std::string stored = orvane_test::Setting(File("application.properties"), "proxy.password");
+    EXPECT_GE(stored.size(), 24u);
+    EXPECT_EQ(stored.find("ppass"), std::string::npos);
+    ASSERT_EQ(Query("T-P1"), 0) << answer;
+    EXPECT_NE(ReadBytes(work / "tinyproxy.log").find("127.0.0.1"), std::string::npos);
+
+    // A wrong proxy password: the proxy refuses, nothing reaches the service.
+    Set("proxy.password", "wrong");
+    EXPECT_EQ(Send("T-P2"), -1);
+    EXPECT_EQ(std::string(answer).substr(0, 1), "-") << answer;
+    // And a proxy that is not there at all.
+    Set("proxy.port", std::to_string(FreePort()));
+    EXPECT_EQ(Send("T-P3"), -1);
     EXPECT_EQ(std::string(answer).substr(0, 5), "-102|") << answer;
 }
 

@@ -17,7 +17,7 @@ void Put32(std::string& out, uint32_t value) {
     Put16(out, value >> 16);
 }
 
-const uint32_t kDosTime = (12 << 11) | (30 << 5);          // 12:30:00
+const uint32_t kDosTime = (12 << 11) | (30 << 5);                // 12:30:00
 const uint32_t kDosDate = ((2024 - 1980) << 9) | (5 << 5) | 17;  // 2024-05-17
 
 // Raw deflate (no zlib wrapper), as ZIP stores it. `feed` is called until it
@@ -48,8 +48,8 @@ std::string Deflate(Feed&& feed) {
 }
 
 uint32_t Crc(const std::string& content) {
-    return static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(content.data()),
+                                       static_cast<uInt>(content.size())));
 }
 
 }  // namespace
@@ -97,7 +97,8 @@ std::string Build(const std::vector<Entry>& entries, std::optional<uint16_t> cou
     std::string directory;
     for (const Entry& entry : entries) {
         uint32_t offset = static_cast<uint32_t>(out.size());
-        uint32_t compressed = entry.compressedSize.value_or(static_cast<uint32_t>(entry.data.size()));
+        uint32_t compressed =
+            entry.compressedSize.value_or(static_cast<uint32_t>(entry.data.size()));
         auto common = [&](std::string& header) {
             Put16(header, 20);  // version needed: 2.0
             Put16(header, entry.flags);

@@ -20,8 +20,8 @@ struct Entry {
     uint16_t flags = 0;
     std::string data;  // as stored in the archive (compressed when deflated)
     uint32_t crc = 0;
-    uint32_t size = 0;                        // uncompressed size
-    std::optional<uint32_t> compressedSize;   // default: data.size()
+    uint32_t size = 0;                       // uncompressed size
+    std::optional<uint32_t> compressedSize;  // default: data.size()
     uint32_t externalAttributes = 0;
 };
 

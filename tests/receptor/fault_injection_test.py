@@ -1,6 +1,7 @@
 """Fault injection (per request and per run), HTTPS, the command line and the
 stop requests of orvane-receptor."""
 
+import base64
 import http.client
 import os
 import signal
@@ -75,7 +76,6 @@ class PerRequestFaultTest(ServiceTestCase):
         ET.fromstring(answer["acuse"].encode())
 
         status, _, body = self.service.post(envelope(consultar(answer["idAcuse"])))
-        import base64
         found = base64.b64decode(answer_of(body, "consultar")["contenidoArchivo"])
         self.assertEqual(found, answer["acuse"].encode())
 

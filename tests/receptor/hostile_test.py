@@ -139,24 +139,23 @@ class HostileRequestTest(ServiceTestCase):
         self.assertEqual(self.service.stored_sends(), before)
 
     def test_http_level_errors(self):
+        soap = envelope(consultar("x"))
         cases = [
-            # name, method, target, body, content type, expected HTTP status
+            # name, method, target, body, headers, expected HTTP status
             ("body over the request limit", "POST", ENDPOINT, b"<" * (MAX_REQUEST + 1),
-             "text/xml", 413),
-            ("unsupported content type", "POST", ENDPOINT, envelope(consultar("x")),
-             "application/json", 415),
-            ("no content type", "POST", ENDPOINT, envelope(consultar("x")), None, 415),
-            ("GET without ?wsdl", "GET", ENDPOINT, None, None, 400),
-            ("unknown path", "POST", "/ol-ad-tobrisa-ws/Other.htm", envelope(consultar("x")),
-             "text/xml", 404),
-            ("bad fault header", "POST", ENDPOINT, envelope(consultar("x")), "text/xml", 400),
+             {"Content-Type": "text/xml"}, 413),
+            ("unsupported content type", "POST", ENDPOINT, soap,
+             {"Content-Type": "application/json"}, 415),
+            ("no content type", "POST", ENDPOINT, soap, {}, 415),
+            ("bad fault header", "POST", ENDPOINT, soap,
+             {"Content-Type": "text/xml", "X-Orvane-Fault": "explode"}, 400),
+            ("GET without ?wsdl", "GET", ENDPOINT, None, {}, 400),
+            ("unknown path", "POST", "/ol-ad-tobrisa-ws/Other.htm", soap,
+             {"Content-Type": "text/xml"}, 404),
         ]
-        for name, method, target, body, content_type, expected in cases:
+        for name, method, target, body, headers, expected in cases:
             with self.subTest(name):
                 connection = self.service.connection()
-                headers = {"Content-Type": content_type} if content_type else {}
-                if name == "bad fault header":
-                    headers["X-Orvane-Fault"] = "explode"
                 connection.putrequest(method, target, skip_accept_encoding=True)
                 for key, value in headers.items():
                     connection.putheader(key, value)
