@@ -53,7 +53,9 @@ void ArchiveIfOlder(FileAudit& proc, const std::string& file, const std::string&
     }
 }
 
-const char* Text(const char* text) { return text == nullptr ? "" : text; }
+const char* Text(const char* text) {
+    return text == nullptr ? "" : text;
+}
 
 // Gives a request worker copies of the credentials; the worker lives until
 // the end of the full expression that uses it.

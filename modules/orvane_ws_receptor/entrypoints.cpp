@@ -135,7 +135,8 @@ int Exchange(const InParameter& in, const char* action, const HttpBody& body, Ou
     }
     HttpResult http = PostSoap(url, action, body.contentType, body.bytes, ProxyOf(in));
     if (!http.transferred) {
-        return Fail(out, kCodeNoConnection, "No se pudo conectar con el servicio web: " + http.error);
+        return Fail(out, kCodeNoConnection,
+                    "No se pudo conectar con el servicio web: " + http.error);
     }
     if (!ParseAnswer(http.body, answer) || (http.status != 200 && !answer->fault)) {
         if (http.status != 200) {
@@ -187,8 +188,9 @@ ORVANE_MODULE_EXPORT int gSoapEnvio(InParameter in, SendValParameter val, SendOu
         return 0;
     }
     // Too large for the record: handed over as a file that the caller moves.
-    std::string path = StoreFile(Field(val.pathAttachIn),
-                                 "orvane_acuse_" + SafeName(Field(out->errMessage)) + ".xml", acuse);
+    std::string path =
+        StoreFile(Field(val.pathAttachIn),
+                  "orvane_acuse_" + SafeName(Field(out->errMessage)) + ".xml", acuse);
     if (path.empty() || path.size() >= sizeof(out->stringXml)) {
         return Fail(out, kCodeCannotStore, "No se pudo guardar el acuse recibido.");
     }

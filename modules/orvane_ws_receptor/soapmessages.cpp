@@ -78,8 +78,7 @@ pugi::xml_node StartEnvelope(pugi::xml_document& doc, const Credentials& credent
     pugi::xml_node envelope = doc.append_child("soapenv:Envelope");
     envelope.append_attribute("xmlns:soapenv") = kSoapNs;
     envelope.append_attribute("xmlns:tns") = kServiceNs;
-    pugi::xml_node security =
-        envelope.append_child("soapenv:Header").append_child("wsse:Security");
+    pugi::xml_node security = envelope.append_child("soapenv:Header").append_child("wsse:Security");
     security.append_attribute("xmlns:wsse") = kWsseNs;
     security.append_attribute("soapenv:mustUnderstand") = "1";
     pugi::xml_node token = security.append_child("wsse:UsernameToken");
@@ -160,16 +159,19 @@ HttpBody BuildSendBody(const Credentials& credentials, const SendRequest& reques
                        attachmentId + ">\r\n\r\n";
     body += request.contenido;
     body += "\r\n--" + boundary + "--\r\n";
-    return {"multipart/related; type=\"application/xop+xml\"; start=\"<root@orvane>\"; "
-            "start-info=\"text/xml\"; boundary=\"" +
-                boundary + "\"",
-            body};
+    return {
+        "multipart/related; type=\"application/xop+xml\"; start=\"<root@orvane>\"; "
+        "start-info=\"text/xml\"; boundary=\"" +
+            boundary + "\"",
+        body};
 }
 
 HttpBody BuildQueryBody(const Credentials& credentials, const std::string& consulta) {
     pugi::xml_document doc;
-    StartEnvelope(doc, credentials).append_child("tns:consultar").append_child("tns:consulta").text() =
-        consulta.c_str();
+    StartEnvelope(doc, credentials)
+        .append_child("tns:consultar")
+        .append_child("tns:consulta")
+        .text() = consulta.c_str();
     return {"text/xml; charset=utf-8", Serialize(doc)};
 }
 

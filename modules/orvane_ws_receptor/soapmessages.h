@@ -35,11 +35,11 @@ struct Answer {
     bool fault = false;
     std::string codigo;
     std::string mensaje;
-    std::string idAcuse;         // send
-    std::string acuse;           // send
-    std::string nombreArchivo;   // query
-    std::string contenido;       // query, decoded
-    bool hasFile = false;        // query
+    std::string idAcuse;        // send
+    std::string acuse;          // send
+    std::string nombreArchivo;  // query
+    std::string contenido;      // query, decoded
+    bool hasFile = false;       // query
 };
 
 // Reads a response envelope; false when it is not one this client understands.

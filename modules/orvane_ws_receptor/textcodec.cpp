@@ -28,7 +28,11 @@ std::string Utf8ToAnsi(const std::string& text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         unsigned char lead = static_cast<unsigned char>(text[i]);
-        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        size_t length = lead < 0x80         ? 1
+                        : (lead >> 5) == 6  ? 2
+                        : (lead >> 4) == 14 ? 3
+                        : (lead >> 3) == 30 ? 4
+                                            : 0;
         if (length == 0 || i + length > text.size()) {
             out.push_back('?');
             ++i;
@@ -42,7 +46,8 @@ std::string Utf8ToAnsi(const std::string& text) {
             c = (c << 6) | (next & 0x3F);
         }
         i += valid ? length : 1;
-        int byte = valid && c <= 0xFFFF ? orvane::platform::UnitToCp1252(static_cast<char16_t>(c)) : -1;
+        int byte =
+            valid && c <= 0xFFFF ? orvane::platform::UnitToCp1252(static_cast<char16_t>(c)) : -1;
         out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
     }
     return out;

@@ -17,7 +17,7 @@ struct HttpResult {
     bool transferred = false;  // a complete HTTP answer arrived
     long status = 0;
     std::string body;
-    std::string error;         // why nothing (complete) arrived
+    std::string error;  // why nothing (complete) arrived
 };
 
 // Certificates of HTTPS services are checked against the system's

@@ -91,6 +91,21 @@ int Guarded(char* result, Body&& body) {
     }
 }
 
+// Writes what `describe` tells of the named adapter, or the empty text for
+// an adapter that does not exist.
+template <typename Describe>
+int AboutAdapter(const char* adapterName, char* result, size_t limit, Describe&& describe) {
+    return Guarded(result, [&] {
+        if (adapterName == nullptr) {
+            result[0] = '\0';
+            return kNullArgument;
+        }
+        std::vector<Adapter> adapters = winipcfg::ListAdapters();
+        const Adapter* adapter = Find(adapters, adapterName);
+        return Put(result, adapter == nullptr ? std::string() : describe(*adapter), limit);
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -134,35 +149,14 @@ ORVANE_MODULE_EXPORT int Winipcfg_GetNicDefault(char* result) {
 }
 
 ORVANE_MODULE_EXPORT int Winipcfg_GetIP(const char* adapterName, char* result) {
-    return Guarded(result, [&] {
-        if (adapterName == nullptr) {
-            result[0] = '\0';
-            return kNullArgument;
-        }
-        std::vector<Adapter> adapters = winipcfg::ListAdapters();
-        const Adapter* adapter = Find(adapters, adapterName);
-        std::string ip;
-        if (adapter != nullptr) {
-            ip = adapter->ipv4.empty() ? adapter->ipv6 : adapter->ipv4;
-        }
-        return Put(result, ip, kMaxIpText);
+    return AboutAdapter(adapterName, result, kMaxIpText, [](const Adapter& adapter) {
+        return adapter.ipv4.empty() ? adapter.ipv6 : adapter.ipv4;
     });
 }
 
 ORVANE_MODULE_EXPORT int Winipcfg_GetMAC(const char* adapterName, char* result) {
-    return Guarded(result, [&] {
-        if (adapterName == nullptr) {
-            result[0] = '\0';
-            return kNullArgument;
-        }
-        std::vector<Adapter> adapters = winipcfg::ListAdapters();
-        const Adapter* adapter = Find(adapters, adapterName);
-        std::string mac;
-        if (adapter != nullptr) {
-            mac = FormatMac(adapter->hardwareAddress);
-        }
-        return Put(result, mac, kMaxMacText);
-    });
+    return AboutAdapter(adapterName, result, kMaxMacText,
+                        [](const Adapter& adapter) { return FormatMac(adapter.hardwareAddress); });
 }
 
 }  // extern "C"

@@ -2,11 +2,11 @@
 // receptor service on a loopback port chosen by the system.
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -29,20 +29,12 @@ const char kUsuario[] = "DEMOUSR1";
 const char kClave[] = "demo-clave-1";
 const char kCodigo[] = "000000000001";
 
-// One orvane-receptor process; stopped with SIGTERM when the object goes.
-class Receptor {
-public:
-    Receptor(const std::string& folder, const std::string& fault,
-             const std::vector<std::string>& extra = {}) {
-        WriteBytes(folder + "/users.txt", std::string(kRuc) + ":" + kUsuario + ":" + kClave + "\n");
-        std::string binary = std::string(ORVANE_BIN_DIR) + "/orvane-receptor";
-        std::vector<std::string> args = {binary, "--port", "0", "--users", folder + "/users.txt",
-                                         "--data", folder + "/data"};
-        if (!fault.empty()) {
-            args.push_back("--fault");
-            args.push_back(fault);
-        }
-        args.insert(args.end(), extra.begin(), extra.end());
+// A child process, stopped with SIGTERM and reaped when the object goes.
+// Its standard output can be read through `output()`; its standard error
+// goes to `errorLog` (or stays with the test's).
+class Child {
+  public:
+    Child(std::vector<std::string> args, const std::string& errorLog = "") {
         int out[2];
         if (pipe(out) != 0) {
             ADD_FAILURE() << "pipe";
@@ -52,34 +44,70 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string log = folder + "/receptor.log";
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        if (!errorLog.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 2, errorLog.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(&arg[0]);
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
             pid_ = -1;
+            ADD_FAILURE() << "cannot start " << args[0];
         }
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
-        FILE* reader = fdopen(out[0], "r");
-        if (reader == nullptr || fscanf(reader, "%d", &port_) != 1) {
-            ADD_FAILURE() << "the receptor printed no port: " << ReadBytes(log);
-        }
-        if (reader != nullptr) fclose(reader);
+        output_ = fdopen(out[0], "r");
     }
-    ~Receptor() {
+    ~Child() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             int status = 0;
             waitpid(pid_, &status, 0);
         }
+        if (output_ != nullptr)
+            fclose(output_);
+    }
+    FILE* output() const { return output_; }
+
+  private:
+    pid_t pid_ = -1;
+    FILE* output_ = nullptr;
+};
+
+// One orvane-receptor on a port of the system's choosing.
+class Receptor {
+  public:
+    Receptor(const std::string& folder, const std::string& fault,
+             const std::vector<std::string>& extra = {})
+        : child_(Arguments(folder, fault, extra), folder + "/receptor.log") {
+        if (child_.output() == nullptr || fscanf(child_.output(), "%d", &port_) != 1) {
+            ADD_FAILURE() << "the receptor printed no port: "
+                          << ReadBytes(folder + "/receptor.log");
+        }
     }
     int port() const { return port_; }
 
-private:
-    pid_t pid_ = -1;
+  private:
+    static std::vector<std::string> Arguments(const std::string& folder, const std::string& fault,
+                                              const std::vector<std::string>& extra) {
+        WriteBytes(folder + "/users.txt", std::string(kRuc) + ":" + kUsuario + ":" + kClave + "\n");
+        std::vector<std::string> args = {std::string(ORVANE_BIN_DIR) + "/orvane-receptor",
+                                         "--port",
+                                         "0",
+                                         "--users",
+                                         folder + "/users.txt",
+                                         "--data",
+                                         folder + "/data"};
+        if (!fault.empty()) {
+            args.push_back("--fault");
+            args.push_back(fault);
+        }
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
+    Child child_;
     int port_ = 0;
 };
 
@@ -99,59 +127,53 @@ int FreePort() {
     return port;
 }
 
+// Connects to 127.0.0.1:port; true when something accepts.
+bool Accepts(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return accepted;
+}
+
 // A tinyproxy on loopback that asks for basic authentication.
 class Proxy {
-public:
+  public:
     Proxy(const std::string& folder, const std::string& user, const std::string& password)
-        : port_(FreePort()) {
-        std::string config = folder + "/tinyproxy.conf";
-        WriteBytes(config, "Port " + std::to_string(port_) +
-                               "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nBasicAuth " +
-                               user + " " + password + "\nLogLevel Connect\nLogFile \"" +
-                               folder + "/tinyproxy.log\"\nMaxClients 8\n");
-        std::string binary = "/usr/bin/tinyproxy";
-        std::vector<std::string> args = {binary, "-d", "-c", config};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(&arg[0]);
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-            ADD_FAILURE() << "tinyproxy did not start";
-            return;
-        }
+        : port_(FreePort()),
+          child_({"/usr/bin/tinyproxy", "-d", "-c", Configure(folder, user, password)}) {
         // Ready once it accepts connections (bounded wait).
-        for (int i = 0; i < 100; ++i) {
-            int fd = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address = {};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = htons(static_cast<uint16_t>(port_));
-            bool ready = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-            close(fd);
-            if (ready) break;
+        for (int i = 0; i < 100 && !Accepts(port_); ++i) {
             usleep(50000);
-        }
-    }
-    ~Proxy() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
         }
     }
     int port() const { return port_; }
 
-private:
-    pid_t pid_ = -1;
+  private:
+    std::string Configure(const std::string& folder, const std::string& user,
+                          const std::string& password) {
+        std::string config = folder + "/tinyproxy.conf";
+        WriteBytes(config, "Port " + std::to_string(port_) +
+                               "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nBasicAuth " +
+                               user + " " + password + "\nLogLevel Connect\nLogFile \"" + folder +
+                               "/tinyproxy.log\"\nMaxClients 8\n");
+        return config;
+    }
+
     int port_;
+    Child child_;
 };
 
 class EndToEndTest : public orvane_test::InstallationTest {
-protected:
+  protected:
     void SetUp() override {
         InstallationTest::SetUp();
         OrvaneSetModuleFolder(ORVANE_LIB_DIR);
-        WriteBytes(work / "F001.xml", "<?xml version=\"1.0\"?><factura><total>118.00</total></factura>");
+        WriteBytes(work / "F001.xml",
+                   "<?xml version=\"1.0\"?><factura><total>118.00</total></factura>");
         Zip("F001.zip", {"F001.xml"});
     }
     void Start(const std::string& fault = "") {
@@ -249,15 +271,18 @@ TEST_F(EndToEndTest, TransportFaultsAreFailures) {
 
 TEST_F(EndToEndTest, HttpsWithAPrivateAuthorityBesideTheModule) {
     const std::string w = work.path();
-    ASSERT_EQ(system(("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + w + "/key.pem -out " +
-                      w + "/cert.pem -days 2 -subj /CN=127.0.0.1 "
-                      "-addext subjectAltName=IP:127.0.0.1 2>/dev/null")
-                         .c_str()),
-              0);
+    ASSERT_EQ(
+        system(("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + w + "/key.pem -out " + w +
+                "/cert.pem -days 2 -subj /CN=127.0.0.1 "
+                "-addext subjectAltName=IP:127.0.0.1 2>/dev/null")
+                   .c_str()),
+        0);
     receptor.reset(new Receptor(w, "", {"--cert", w + "/cert.pem", "--key", w + "/key.pem"}));
     // An installation's modules, without and then with the authority's certificate.
-    ASSERT_EQ(system(("mkdir -p " + w + "/mods && cp " ORVANE_LIB_DIR "/libqemo_*.so " ORVANE_LIB_DIR
-                      "/liborvane_ws_receptor.so " + w + "/mods/")
+    ASSERT_EQ(system(("mkdir -p " + w +
+                      "/mods && cp " ORVANE_LIB_DIR "/libqemo_*.so " ORVANE_LIB_DIR
+                      "/liborvane_ws_receptor.so " +
+                      w + "/mods/")
                          .c_str()),
               0);
     OrvaneSetModuleFolder((w + "/mods").c_str());
