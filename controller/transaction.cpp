@@ -69,6 +69,27 @@ Worker&& HandOver(Worker&& worker, const std::string& ruc, const std::string& us
     return std::forward<Worker>(worker);
 }
 
+// Runs `body` so that nothing is thrown to the host.
+template <typename Body>
+void Quietly(Body&& body) {
+    try {
+        body();
+    } catch (...) {
+    }
+}
+
+// Runs one request so that nothing is thrown to the host: an unexpected
+// failure inside (memory exhausted, above all) becomes a failure answer.
+template <typename Body>
+int Contained(char* answer, Body&& body) {
+    try {
+        return body();
+    } catch (...) {
+        orvane::WriteFailure(answer, orvane::kCodeInternal, "Error interno del componente.");
+        return orvane::kCodeInternal;
+    }
+}
+
 }  // namespace
 
 Transaction::Transaction()
@@ -88,16 +109,19 @@ void Transaction::InitialClass(const char* pathApplication, const char* ruc, con
     this->password = Text(password);
     this->codigoEnvio = Text(codigoEnvio);
 
-    ValidConfig(path);
-    if (statusCode != orvane::kStatusReady) {
-        return;
-    }
-    InitializeConfig(path);
-    this->pathApplication = path;
-    ConfigureLogging();
-    ORVANE_LOG_INFO(logger, kSeparatorLine);
-    ORVANE_LOG_INFO(logger, "Iniciado en " << path);
-    InitializeDevice(path);
+    // Nothing is thrown to the host: the status tells what was reached.
+    Quietly([&] {
+        ValidConfig(path);
+        if (statusCode != orvane::kStatusReady) {
+            return;
+        }
+        InitializeConfig(path);
+        this->pathApplication = path;
+        ConfigureLogging();
+        ORVANE_LOG_INFO(logger, kSeparatorLine);
+        ORVANE_LOG_INFO(logger, "Iniciado en " << path);
+        InitializeDevice(path);
+    });
 }
 
 void Transaction::ConfigureLogging() {
@@ -105,36 +129,38 @@ void Transaction::ConfigureLogging() {
 }
 
 void Transaction::FinalizeClass() {
-    FileAudit proc;
-    const std::string fileFinLog =
-        JoinPath(pathApplication, std::string(orvane::kEventLog) + ".log");
-    std::string hashCode;
-    if (statusCode != orvane::kStatusReady) {
-        return;
-    }
-    ORVANE_LOG_INFO(logger, "Finalizado.");
-    log4cplus::Logger::shutdown();
-
-    // The running log: the file into which this run's records went.
-    const std::string filePreLog =
-        orvane::LogFileFromSettings(pathApplication, orvane::kRunningLogKey);
-
-    DateParts timeNow = {};
-    proc.GetCurrentDate(timeNow);
-
-    if (!filePreLog.empty() && proc.DigestFile(filePreLog, hashCode) == 0) {
-        ArchiveIfOlder(proc, fileFinLog, pathApplication, orvane::kEventLog, timeNow);
-        // The running log goes only once it is sealed; otherwise it stays
-        // and a later finalisation seals it with that run's records.
-        if (proc.AppendSigned(filePreLog, fileFinLog, hashCode) == 0) {
-            orvane::platform::RemoveFile(filePreLog);
+    Quietly([&] {
+        FileAudit proc;
+        const std::string fileFinLog =
+            JoinPath(pathApplication, std::string(orvane::kEventLog) + ".log");
+        std::string hashCode;
+        if (statusCode != orvane::kStatusReady) {
+            return;
         }
-    }
+        ORVANE_LOG_INFO(logger, "Finalizado.");
+        log4cplus::Logger::shutdown();
 
-    for (const char* name : kDailyLogs) {
-        ArchiveIfOlder(proc, JoinPath(pathApplication, std::string(name) + ".log"), pathApplication,
-                       name, timeNow);
-    }
+        // The running log: the file into which this run's records went.
+        const std::string filePreLog =
+            orvane::LogFileFromSettings(pathApplication, orvane::kRunningLogKey);
+
+        DateParts timeNow = {};
+        proc.GetCurrentDate(timeNow);
+
+        if (!filePreLog.empty() && proc.DigestFile(filePreLog, hashCode) == 0) {
+            ArchiveIfOlder(proc, fileFinLog, pathApplication, orvane::kEventLog, timeNow);
+            // The running log goes only once it is sealed; otherwise it stays
+            // and a later finalisation seals it with that run's records.
+            if (proc.AppendSigned(filePreLog, fileFinLog, hashCode) == 0) {
+                orvane::platform::RemoveFile(filePreLog);
+            }
+        }
+
+        for (const char* name : kDailyLogs) {
+            ArchiveIfOlder(proc, JoinPath(pathApplication, std::string(name) + ".log"),
+                           pathApplication, name, timeNow);
+        }
+    });
 }
 
 int Transaction::Sum(int a, int b) {
@@ -152,8 +178,10 @@ int Transaction::SendFile(const char* numero_transaccion, const char* nombre_arc
     log4cplus::NDCContextCreator context("SENT");
     sessionFlag = 1;
     ORVANE_LOG_INFO(logger, "call web service :::SEND_FILE:::");
-    int r = HandOver(orvane::Send(pathApplication), ruc, usuario, password, codigoEnvio)
-                .DoItSend(Text(numero_transaccion), Text(nombre_archivo), result);
+    int r = Contained(result, [&] {
+        return HandOver(orvane::Send(pathApplication), ruc, usuario, password, codigoEnvio)
+            .DoItSend(Text(numero_transaccion), Text(nombre_archivo), result);
+    });
     ORVANE_LOG_INFO(logger, "Transaction::stringXml :: XML__CON__DATOS");
     return r;
 }
@@ -167,8 +195,10 @@ int Transaction::ReceiveFile(const char* parametroConsulta, char* respuestaConsu
     log4cplus::NDCContextCreator context("RECV");
     sessionFlag = 1;
     ORVANE_LOG_INFO(logger, "call web service :::RECEIVE_FILE:::");
-    int r = HandOver(orvane::Receive(pathApplication), ruc, usuario, password, codigoEnvio)
-                .DoItReceive(Text(parametroConsulta), respuestaConsulta);
+    int r = Contained(respuestaConsulta, [&] {
+        return HandOver(orvane::Receive(pathApplication), ruc, usuario, password, codigoEnvio)
+            .DoItReceive(Text(parametroConsulta), respuestaConsulta);
+    });
     ORVANE_LOG_INFO(logger, "Transaction::stringXml ::" << respuestaConsulta);
     return r;
 }

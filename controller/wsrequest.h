@@ -20,6 +20,7 @@ enum RequestCode : int {
     kCodeQueryTooLong = -16,        // query does not fit its field
     kCodeSettingTooLong = -17,      // a setting does not fit its field
     kCodeSoapModuleMissing = -18,   // orvane_ws_receptor or its entry point missing
+    kCodeInternal = -98,            // an unexpected failure inside the component
 };
 
 // Copies `text` into a record field; false (field untouched) when it does not

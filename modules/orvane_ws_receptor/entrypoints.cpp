@@ -30,6 +30,7 @@ const char kCodeHttpStatus[] = "-103";
 const char kCodeBadAnswer[] = "-104";
 const char kCodeCannotStore[] = "-105";
 const char kCodeBadParameters[] = "-106";
+const char kCodeInternal[] = "-107";
 
 // ZIP files larger than this are not sent.
 const std::uintmax_t kMaxZipBytes = std::uintmax_t{32} << 20;
@@ -154,14 +155,21 @@ int Exchange(const InParameter& in, const char* action, const HttpBody& body, Ou
     return 0;
 }
 
-}  // namespace
-
-extern "C" {
-
-ORVANE_MODULE_EXPORT int gSoapEnvio(InParameter in, SendValParameter val, SendOutParameter* out) {
+// Nothing may be thrown across the C boundary: anything unexpected (memory
+// exhausted, above all) is a failed call.
+template <typename Out, typename Body>
+int Guarded(Out* out, Body&& body) {
     if (out == nullptr) {
         return -1;
     }
+    try {
+        return body();
+    } catch (...) {
+        return Fail(out, kCodeInternal, "Error interno del cliente del servicio web.");
+    }
+}
+
+int Envio(const InParameter& in, const SendValParameter& val, SendOutParameter* out) {
     SendRequest request;
     const std::string fileName = Field(val.fileName);
     if (!ReadWhole(fileName, &request.contenido)) {
@@ -199,11 +207,7 @@ ORVANE_MODULE_EXPORT int gSoapEnvio(InParameter in, SendValParameter val, SendOu
     return 0;
 }
 
-ORVANE_MODULE_EXPORT int gSoapRecepcion(InParameter in, ReceiveValParameter val,
-                                        ReceiveOutParameter* out) {
-    if (out == nullptr) {
-        return -1;
-    }
+int Recepcion(const InParameter& in, const ReceiveValParameter& val, ReceiveOutParameter* out) {
     HttpBody body = BuildQueryBody(CredentialsOf(in), AnsiToUtf8(Field(val.consulta)));
     Answer answer;
     int r = Exchange(in, "urn:orvane:receptor:v1#consultar", body, out, &answer);
@@ -223,6 +227,19 @@ ORVANE_MODULE_EXPORT int gSoapRecepcion(InParameter in, ReceiveValParameter val,
         Put(out->file_detail, path);
     }
     return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+ORVANE_MODULE_EXPORT int gSoapEnvio(InParameter in, SendValParameter val, SendOutParameter* out) {
+    return Guarded(out, [&] { return Envio(in, val, out); });
+}
+
+ORVANE_MODULE_EXPORT int gSoapRecepcion(InParameter in, ReceiveValParameter val,
+                                        ReceiveOutParameter* out) {
+    return Guarded(out, [&] { return Recepcion(in, val, out); });
 }
 
 }  // extern "C"

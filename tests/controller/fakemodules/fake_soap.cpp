@@ -15,8 +15,8 @@ namespace {
 
 std::vector<std::string> Fields() {
     std::vector<std::string> fields;
-    const char* spec = std::getenv("ORVANE_FAKE_SOAP");
-    std::string text = spec == nullptr ? "0|0|||" : spec;
+    const char* plan = std::getenv("ORVANE_FAKE_SOAP");
+    std::string text = plan == nullptr ? "0|0|||" : plan;
     size_t start = 0;
     for (size_t bar; (bar = text.find('|', start)) != std::string::npos; start = bar + 1) {
         fields.push_back(text.substr(start, bar - start));
