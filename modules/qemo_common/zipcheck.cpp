@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -50,9 +51,54 @@ bool ReadsBackIntact(zip_t* archive, uint64_t declaredSize) {
     return zip_fread(entry.get(), chunk.data(), 1) == 0;
 }
 
+uint32_t Little(const unsigned char* bytes, int count) {
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        value = (value << 8) | bytes[i];
+    }
+    return value;
+}
+
+// The first entry's name exactly as the central directory stores it (libzip
+// shows a NUL byte inside a name as a space, which would hide "a.exe\0.xml").
+// Reads at most the end record's search window and one directory header.
+// False when the directory cannot be found this simply (a ZIP64 archive,
+// for one); the caller then stays on the safe side.
+bool StoredFirstName(const char* path, std::string* name) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    const std::streamoff window = std::min<std::streamoff>(size, 22 + 65535);
+    if (!in || window < 22) {
+        return false;
+    }
+    std::vector<unsigned char> tail(static_cast<size_t>(window));
+    in.seekg(size - window);
+    if (!in.read(reinterpret_cast<char*>(tail.data()), window)) {
+        return false;
+    }
+    for (std::streamoff at = window - 22; at >= 0; --at) {
+        const unsigned char* end = tail.data() + at;
+        if (Little(end, 4) != 0x06054b50) {
+            continue;
+        }
+        const uint32_t directory = Little(end + 16, 4);
+        unsigned char header[46];
+        if (directory == 0xFFFFFFFFu || !in.seekg(directory) ||
+            !in.read(reinterpret_cast<char*>(header), sizeof(header)) ||
+            Little(header, 4) != 0x02014b50) {
+            return false;
+        }
+        name->assign(Little(header + 28, 2), '\0');
+        return in.read(&(*name)[0], static_cast<std::streamsize>(name->size())).good() ||
+               name->empty();
+    }
+    return false;
+}
+
 }  // namespace
 
-bool IsPlainXmlName(const char* name) {
+bool IsPlainXmlName(const char* name, bool spacesAllowed) {
     size_t length = std::strlen(name);
     const char suffix[] = ".xml";
     const size_t suffixLength = sizeof(suffix) - 1;
@@ -64,11 +110,10 @@ bool IsPlainXmlName(const char* name) {
             return false;
         }
     }
-    // libzip shows a NUL byte of a stored name as a space: "a.exe\0.xml"
-    // arrives here as "a.exe .xml", so spaces are refused with the rest.
     for (size_t i = 0; i < length; ++i) {
         unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c <= 0x20 || c == 0x7f || std::strchr("/\\:*?\"<>|", c) != nullptr) {
+        if (c < 0x20 || (c == 0x20 && !spacesAllowed) || c == 0x7f ||
+            std::strchr("/\\:*?\"<>|", c) != nullptr) {
             return false;
         }
     }
@@ -111,7 +156,12 @@ ZipVerdict ValidateZip(const char* path) {
         (stat.valid & ZIP_STAT_NAME) == 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
         return ZipVerdict::kNotZip;
     }
-    if (stat.name == nullptr || !IsPlainXmlName(stat.name)) {
+    // Spaces are fine in a name, unless they may stand for NUL bytes that
+    // libzip replaced: then only the stored bytes can tell.
+    std::string stored;
+    const bool storedKnown = StoredFirstName(path, &stored);
+    const bool hidesNul = !storedKnown || stored.find('\0') != std::string::npos;
+    if (stat.name == nullptr || !IsPlainXmlName(stat.name, /*spacesAllowed=*/!hidesNul)) {
         return ZipVerdict::kNotXml;
     }
     if (stat.size > kMaxEntryBytes) {

@@ -27,7 +27,8 @@ ZipVerdict ValidateZip(const char* path);
 
 // True for a name such as "20100066603-01-F001-1.xml": ends in ".xml" in any
 // case, has something before it, and names a file, with no folder, drive,
-// space, control character or character that a Windows file name cannot hold.
-bool IsPlainXmlName(const char* name);
+// control character or character that a Windows file name cannot hold; and
+// no space unless `spacesAllowed`.
+bool IsPlainXmlName(const char* name, bool spacesAllowed);
 
 }  // namespace qemo

@@ -82,7 +82,7 @@ const Case kCases[] = {
     {"ControlCharacterInName", [] { return Build({Deflated("fac\ttura.xml", kXml)}); }, -22},
     {"NulInName", [] { return Build({Deflated(std::string("factura.exe\0.xml", 16), kXml)}); },
      -22},
-    {"SpaceInName", [] { return Build({Deflated("factura 1.xml", kXml)}); }, -22},
+    {"SpaceInName", [] { return Build({Deflated("factura 1.xml", kXml)}); }, 0},
     {"Windows1252Name", [] { return Build({Deflated("factura-\xD1o\xFA.xml", kXml)}); }, 0},
     {"EmptyArchive", [] { return Build({}); }, -23},
     {"NotAZip", [] { return kXml; }, -24},

@@ -1,0 +1,448 @@
+// Windows implementation of the platform layer (Win32, ANSI entry points).
+//
+// The only file of the controller that includes Windows headers. Paths are
+// byte strings in the ANSI code page and go to the "A" functions unchanged.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#include <objbase.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "../platform.h"
+
+namespace orvane {
+namespace platform {
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16 units");
+
+// The module folder the caller asked for; the system keeps its own copy.
+std::string g_extraModuleFolder;
+
+// FILETIME counts 100-nanosecond intervals since 1601-01-01 UTC.
+constexpr int64_t kTicksPerSecond = 10000000;
+constexpr int64_t kTicksFrom1601To1970 = 116444736000000000LL;
+
+int64_t FileTimeToSeconds(const FILETIME& ft) {
+    int64_t ticks = static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) |
+                                         ft.dwLowDateTime);
+    int64_t since1970 = ticks - kTicksFrom1601To1970;
+    // Round toward the past, so that times before 1970 land on their second.
+    int64_t seconds = since1970 / kTicksPerSecond;
+    if (since1970 % kTicksPerSecond < 0) {
+        --seconds;
+    }
+    return seconds;
+}
+
+FILETIME SecondsToFileTime(int64_t seconds) {
+    uint64_t ticks = static_cast<uint64_t>(seconds * kTicksPerSecond + kTicksFrom1601To1970);
+    FILETIME ft;
+    ft.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFULL);
+    ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return ft;
+}
+
+HANDLE ToHandle(FileHandle file) {
+    return reinterpret_cast<HANDLE>(file);
+}
+
+// INVALID_HANDLE_VALUE is (HANDLE)-1, so it becomes kInvalidFile unchanged.
+FileHandle FromHandle(HANDLE handle) {
+    return handle == INVALID_HANDLE_VALUE ? kInvalidFile : reinterpret_cast<FileHandle>(handle);
+}
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// The folder part of a path ("." when there is none), for a temporary that
+// must sit beside the file it replaces.
+std::string FolderOf(const std::string& path) {
+    size_t cut = path.find_last_of("\\/");
+    if (cut == std::string::npos) {
+        return ".";
+    }
+    // "C:\name" and "\name": keep the separator, it names the root.
+    if (cut == 0 || (cut == 2 && path[1] == ':')) {
+        return path.substr(0, cut + 1);
+    }
+    return path.substr(0, cut);
+}
+
+bool IsDotEntry(const char* name) {
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+bool ToCalendar(const struct tm& tm, CalendarTime* out) {
+    out->year = tm.tm_year + 1900;
+    out->month = tm.tm_mon + 1;
+    out->day = tm.tm_mday;
+    out->hour = tm.tm_hour;
+    out->minute = tm.tm_min;
+    out->second = tm.tm_sec;
+    out->weekday = tm.tm_wday;
+    return true;
+}
+
+// Deletes a file even when it carries the read-only attribute, which
+// DeleteFile refuses.
+void DeleteEvenIfReadOnly(const std::string& path) {
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+}
+
+}  // namespace
+
+bool IsAbsolutePath(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    // "\dir", "/dir" and "\\server\share" are rooted on the current drive or
+    // name a share.
+    if (IsSeparator(path[0])) {
+        return true;
+    }
+    // "C:\dir"; "C:dir" is relative to drive C's current folder.
+    unsigned char drive = static_cast<unsigned char>(path[0]);
+    return path.size() >= 3 &&
+           ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) &&
+           path[1] == ':' && IsSeparator(path[2]);
+}
+
+bool FindEntry(const std::string& pattern, EntryInfo* info) {
+    if (pattern.empty()) {
+        return false;
+    }
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    // A wildcard search of a folder reports its "." and ".." entries first;
+    // they name the folder itself and its parent, not an entry that fits.
+    bool found = true;
+    while (IsDotEntry(data.cFileName)) {
+        if (!FindNextFileA(search, &data)) {
+            found = false;
+            break;
+        }
+    }
+    FindClose(search);
+    if (found && info != nullptr) {
+        info->isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        info->size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        info->lastWriteTime = FileTimeToSeconds(data.ftLastWriteTime);
+    }
+    return found;
+}
+
+bool CreateFolder(const std::string& path) {
+    return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+}
+
+bool RemoveFile(const std::string& path) {
+    return DeleteFileA(path.c_str()) != FALSE;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING the system refuses an existing target
+    // (ERROR_ALREADY_EXISTS); COPY_ALLOWED lets the move cross volumes.
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_COPY_ALLOWED) != FALSE;
+}
+
+bool RenameReplace(const std::string& from, const std::string& to) {
+    // WRITE_THROUGH: the call returns only once the move is on the disk.
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+bool SetLastWriteTime(const std::string& path, int64_t time) {
+    // BACKUP_SEMANTICS lets a folder be opened too, as utimensat allows.
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FILETIME lastWrite = SecondsToFileTime(time);
+    bool ok = SetFileTime(file, nullptr, nullptr, &lastWrite) != FALSE;
+    return (CloseHandle(file) != FALSE) && ok;
+}
+
+FileHandle OpenFile(const std::string& path, OpenMode mode) {
+    DWORD access = 0;
+    DWORD disposition = 0;
+    switch (mode) {
+        case OpenMode::Read:
+            access = GENERIC_READ;
+            disposition = OPEN_EXISTING;
+            break;
+        case OpenMode::CreateTruncate:
+            access = GENERIC_WRITE;
+            disposition = CREATE_ALWAYS;
+            break;
+        case OpenMode::Append:
+            // Append rights without write rights: the system puts every
+            // write at the current end of the file, as O_APPEND does.
+            access = FILE_APPEND_DATA;
+            disposition = OPEN_ALWAYS;
+            break;
+    }
+    // Others may read, write, rename and delete the file while it is open,
+    // as they may on POSIX. Without FILE_FLAG_BACKUP_SEMANTICS a folder
+    // cannot be opened at all, so Read refuses folders.
+    HANDLE file = CreateFileA(path.c_str(), access,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return FromHandle(file);
+}
+
+int64_t ReadFile(FileHandle file, void* buffer, size_t count) {
+    // One ReadFile call takes a 32-bit count; a short read is allowed.
+    DWORD chunk = static_cast<DWORD>(count > 0x40000000 ? 0x40000000 : count);
+    DWORD read = 0;
+    if (!::ReadFile(ToHandle(file), buffer, chunk, &read, nullptr)) {
+        // The writing end of a pipe has closed: that is its end of data.
+        return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    }
+    return static_cast<int64_t>(read);
+}
+
+bool WriteFile(FileHandle file, const void* buffer, size_t count) {
+    const char* bytes = static_cast<const char*>(buffer);
+    while (count > 0) {
+        DWORD chunk = static_cast<DWORD>(count > 0x40000000 ? 0x40000000 : count);
+        DWORD written = 0;
+        if (!::WriteFile(ToHandle(file), bytes, chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes += written;
+        count -= written;
+    }
+    return true;
+}
+
+bool SyncFile(FileHandle file) {
+    return FlushFileBuffers(ToHandle(file)) != FALSE;
+}
+
+bool CloseFile(FileHandle file) {
+    return CloseHandle(ToHandle(file)) != FALSE;
+}
+
+int64_t CopyFileData(FileHandle source, FileHandle target) {
+    // Win32 has no copy between two open handles: copy through a buffer.
+    const size_t kBlock = size_t{1} << 20;
+    char* buffer = static_cast<char*>(std::malloc(kBlock));
+    if (buffer == nullptr) {
+        return -1;
+    }
+    int64_t total = 0;
+    for (;;) {
+        int64_t n = ReadFile(source, buffer, kBlock);
+        if (n == 0) {
+            break;
+        }
+        if (n < 0 || !WriteFile(target, buffer, static_cast<size_t>(n))) {
+            total = -1;
+            break;
+        }
+        total += n;
+    }
+    std::free(buffer);
+    return total;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+    // GetTempFileName creates an empty file of a unique name ("orvXXXX.tmp")
+    // in the target's folder, so the final move never crosses a volume.
+    char temp[MAX_PATH];
+    if (GetTempFileNameA(FolderOf(path).c_str(), "orv", 0, temp) == 0) {
+        return false;
+    }
+    const std::string tempPath(temp);
+    HANDLE file = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DeleteFileA(temp);
+        return false;
+    }
+    bool ok = WriteFile(FromHandle(file), bytes.data(), bytes.size()) &&
+              FlushFileBuffers(file) != FALSE;
+    ok = (CloseHandle(file) != FALSE) && ok;
+    // The replacement keeps the target's attributes (hidden, system, archive,
+    // not indexed). A read-only target cannot be replaced at all: the move
+    // below fails and the target is left as it was.
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (ok && attributes != INVALID_FILE_ATTRIBUTES) {
+        const DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        DWORD kept = attributes & kKept;
+        ok = SetFileAttributesA(temp, kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept) != FALSE;
+    }
+    if (ok && MoveFileExA(temp, path.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    DeleteEvenIfReadOnly(tempPath);
+    return false;
+}
+
+int64_t CurrentTime() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return FileTimeToSeconds(now);
+}
+
+// The C run-time's 64-bit time functions accept 1970-01-01 up to the year
+// 3000; outside that range they fail and so do these.
+bool UtcCalendar(int64_t time, CalendarTime* out) {
+    __time64_t t = static_cast<__time64_t>(time);
+    struct tm tm;
+    return _gmtime64_s(&tm, &t) == 0 && ToCalendar(tm, out);
+}
+
+bool LocalCalendar(int64_t time, CalendarTime* out) {
+    __time64_t t = static_cast<__time64_t>(time);
+    struct tm tm;
+    return _localtime64_s(&tm, &t) == 0 && ToCalendar(tm, out);
+}
+
+std::string CtimeText(int64_t time) {
+    __time64_t t = static_cast<__time64_t>(time);
+    char text[64];
+    if (_ctime64_s(text, sizeof(text), &t) != 0) {
+        return std::string();
+    }
+    std::string out(text);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+        out.pop_back();
+    }
+    return out;
+}
+
+ModuleHandle LoadModule(const std::string& bareName) {
+    if (bareName.empty()) {
+        return nullptr;
+    }
+    // A name without a path or extension: the system appends ".dll" and
+    // searches the folder named with SetDllDirectory before the system
+    // folders and PATH.
+    return reinterpret_cast<ModuleHandle>(LoadLibraryA(bareName.c_str()));
+}
+
+void* FindSymbol(ModuleHandle module, const char* name) {
+    if (module == nullptr) {
+        return nullptr;
+    }
+    // FARPROC to a data pointer: the controller casts it back to the
+    // function type the module exports.
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+void UnloadModule(ModuleHandle module) {
+    if (module != nullptr) {
+        FreeLibrary(static_cast<HMODULE>(module));
+    }
+}
+
+void SetExtraModuleFolder(const std::string& folder) {
+    // NULL restores the system's standard search order.
+    SetDllDirectoryA(folder.empty() ? nullptr : folder.c_str());
+    g_extraModuleFolder = folder;
+}
+
+std::string ExtraModuleFolder() {
+    return g_extraModuleFolder;
+}
+
+bool ClassIdFromProgId(const std::u16string& progId, std::string* classIdText) {
+    CLSID classId;
+    if (FAILED(CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(progId.c_str()), &classId))) {
+        return false;
+    }
+    LPOLESTR text = nullptr;
+    if (FAILED(StringFromCLSID(classId, &text)) || text == nullptr) {
+        return false;
+    }
+    // The brace form is plain ASCII; the ANSI conversion keeps it unchanged.
+    std::u16string wide(reinterpret_cast<const char16_t*>(text));
+    CoTaskMemFree(text);
+    if (classIdText != nullptr) {
+        *classIdText = Utf16ToAnsi(wide);
+    }
+    return true;
+}
+
+bool ReadClassesRootDefault(const std::string& keyName, char* buffer, uint32_t size) {
+    if (buffer == nullptr || size == 0) {
+        return false;
+    }
+    buffer[0] = '\0';
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_ALL_ACCESS, &key) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    // A null value name reads the key's default (unnamed) value.
+    DWORD length = size;
+    LONG rc = RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
+                               &length);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) {
+        // A value that does not fit leaves the buffer's contents undefined.
+        buffer[0] = '\0';
+        return false;
+    }
+    // The stored text need not carry its terminator. Add it when there is
+    // room; a value that fills the buffer without one does not fit.
+    if (length > 0 && buffer[length - 1] == '\0') {
+        return true;
+    }
+    if (length < size) {
+        buffer[length] = '\0';
+        return true;
+    }
+    buffer[0] = '\0';
+    return false;
+}
+
+std::u16string AnsiToUtf16(const std::string& text) {
+    if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) {
+        return std::u16string();
+    }
+    const int length = static_cast<int>(text.size());
+    int units = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    if (units <= 0) {
+        return std::u16string();
+    }
+    std::u16string out(static_cast<size_t>(units), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), length, reinterpret_cast<wchar_t*>(&out[0]),
+                        units);
+    return out;
+}
+
+std::string Utf16ToAnsi(const std::u16string& text) {
+    if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) {
+        return std::string();
+    }
+    const wchar_t* wide = reinterpret_cast<const wchar_t*>(text.data());
+    const int length = static_cast<int>(text.size());
+    // Characters the code page lacks become its default character ('?').
+    int bytes = WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) {
+        return std::string();
+    }
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide, length, &out[0], bytes, nullptr, nullptr);
+    return out;
+}
+
+}  // namespace platform
+}  // namespace orvane
