@@ -275,9 +275,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
     bool ok = WriteFile(FromHandle(file), bytes.data(), bytes.size()) &&
               FlushFileBuffers(file) != FALSE;
     ok = (CloseHandle(file) != FALSE) && ok;
-    // The replacement keeps the target's attributes (hidden, system, archive,
-    // not indexed). A read-only target cannot be replaced at all: the move
-    // below fails and the target is left as it was.
+    // The replacement keeps the target's attributes (read-only, hidden,
+    // system, archive, not indexed). Windows refuses to replace a read-only
+    // target (access denied): the move fails and the target stays as it was.
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (ok && attributes != INVALID_FILE_ATTRIBUTES) {
         const DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
