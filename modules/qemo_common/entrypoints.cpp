@@ -18,7 +18,7 @@
 //   -20  no file at the path (also a null or empty path, or a folder)
 //   -21  the archive holds more than one entry
 //   -22  the one entry is not an XML file: its name does not end in ".xml"
-//        (in any case), or it holds a folder, a drive, a space, a control
+//        (in any case), or it holds a folder, a drive, a NUL byte, a control
 //        character or a character that a Windows file name cannot hold, or
 //        the entry is a folder
 //   -23  an archive without entries
