@@ -128,7 +128,8 @@ bool ClassIdFromProgId(const std::u16string& progId, std::string* classIdText);
 bool ReadClassesRootDefault(const std::string& keyName, char* buffer, uint32_t size);
 
 // ---------------------------------------------------------------------------
-// Text conversion between the ANSI code page (Windows-1252) and UTF-16.
+// Text conversion between the ANSI code page and UTF-16: the system's code page
+// on Windows (Windows-1252 on Western systems), Windows-1252 elsewhere.
 std::u16string AnsiToUtf16(const std::string& text);
 std::string Utf16ToAnsi(const std::u16string& text);
 
