@@ -45,6 +45,10 @@ std::string Utf8ToAnsi(const std::string& text) {
             valid = valid && (next & 0xC0) == 0x80;
             c = (c << 6) | (next & 0x3F);
         }
+        // An overlong form is malformed too: taken at its value, "C0 80"
+        // would put a NUL into a record field and "C1 BC" a '<'.
+        static const char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        valid = valid && c >= kSmallest[length];
         i += valid ? length : 1;
         int byte =
             valid && c <= 0xFFFF ? orvane::platform::UnitToCp1252(static_cast<char16_t>(c)) : -1;

@@ -1,0 +1,59 @@
+// The SOAP client's reading of the service's answers, and its conversions
+// between the records' Windows-1252 and the messages' UTF-8. The input is an
+// answer body; the fields read from it go through Utf8ToAnsi as the module
+// does with them, and the whole input is also taken as a Windows-1252 text.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "soapmessages.h"
+#include "textcodec.h"
+
+namespace {
+
+size_t Count(const std::string& text, char c) {
+    size_t n = 0;
+    for (char k : text) {
+        n += k == c;
+    }
+    return n;
+}
+
+// Every Windows-1252 text survives the trip through UTF-8.
+void CheckAnsiRoundTrip(const std::string& ansi) {
+    if (wsreceptor::Utf8ToAnsi(wsreceptor::AnsiToUtf8(ansi)) != ansi) {
+        std::abort();
+    }
+}
+
+// A UTF-8 text converted without a single '?' of our own was well-formed and
+// held only characters of Windows-1252: converting back must give it again.
+void CheckUtf8(const std::string& utf8) {
+    std::string ansi = wsreceptor::Utf8ToAnsi(utf8);
+    if (ansi.size() > utf8.size()) {
+        std::abort();
+    }
+    if (Count(ansi, '?') == Count(utf8, '?') && wsreceptor::AnsiToUtf8(ansi) != utf8) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    CheckAnsiRoundTrip(input);
+    CheckUtf8(input);
+
+    wsreceptor::Answer answer;
+    if (wsreceptor::ParseAnswer(input, &answer)) {
+        for (const std::string* field : {&answer.codigo, &answer.mensaje, &answer.idAcuse,
+                                         &answer.acuse, &answer.nombreArchivo}) {
+            CheckUtf8(*field);
+        }
+        if (!answer.hasFile && !answer.contenido.empty()) {
+            std::abort();
+        }
+    }
+    return 0;
+}
