@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "../buffercopy.h"
 #include "../codepage.h"
 #include "../platform.h"
 #include "../wildcard.h"
@@ -199,10 +200,10 @@ bool CloseFile(FileHandle file) {
 }
 
 int64_t CopyFileData(FileHandle source, FileHandle target) {
+#ifdef SYS_copy_file_range
     int in = FileDescriptor(source);
     int out = FileDescriptor(target);
     int64_t total = 0;
-#ifdef SYS_copy_file_range
     for (;;) {
         ssize_t n = syscall(SYS_copy_file_range, in, nullptr, out, nullptr, size_t{1} << 30, 0U);
         if (n > 0) {
@@ -223,24 +224,7 @@ int64_t CopyFileData(FileHandle source, FileHandle target) {
         return -1;
     }
 #endif
-    const size_t kBlock = size_t{1} << 20;
-    char* buffer = static_cast<char*>(std::malloc(kBlock));
-    if (buffer == nullptr) {
-        return -1;
-    }
-    for (;;) {
-        int64_t n = ReadFile(source, buffer, kBlock);
-        if (n == 0) {
-            break;
-        }
-        if (n < 0 || !WriteFile(target, buffer, static_cast<size_t>(n))) {
-            total = -1;
-            break;
-        }
-        total += n;
-    }
-    std::free(buffer);
-    return total;
+    return CopyThroughBuffer(source, target);
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "../buffercopy.h"
 #include "../platform.h"
 
 namespace orvane {
@@ -237,25 +238,7 @@ bool CloseFile(FileHandle file) {
 
 int64_t CopyFileData(FileHandle source, FileHandle target) {
     // Win32 has no copy between two open handles: copy through a buffer.
-    const size_t kBlock = size_t{1} << 20;
-    char* buffer = static_cast<char*>(std::malloc(kBlock));
-    if (buffer == nullptr) {
-        return -1;
-    }
-    int64_t total = 0;
-    for (;;) {
-        int64_t n = ReadFile(source, buffer, kBlock);
-        if (n == 0) {
-            break;
-        }
-        if (n < 0 || !WriteFile(target, buffer, static_cast<size_t>(n))) {
-            total = -1;
-            break;
-        }
-        total += n;
-    }
-    std::free(buffer);
-    return total;
+    return CopyThroughBuffer(source, target);
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
