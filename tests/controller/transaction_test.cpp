@@ -82,6 +82,18 @@ TEST_F(TransactionTest, FailedValidationsGiveTheirStatusAndErrorBlocks) {
          frame + "El archivo de propiedades de la auditoria : \r\n" + File("log4cplus.properties") +
              "\r\nNo tiene los valores correctos o han sido modificados, restaurara el archivo "
              "original\r\n  \r\n"},
+        {"logging settings with one byte changed",
+         [&] {
+             std::string bytes = ReadBytes(File("log4cplus.properties"));
+             bytes[bytes.size() / 2] ^= 0x01;
+             WriteBytes(File("log4cplus.properties"), bytes);
+         },
+         -52,
+         "El archivo log4cplus.properties no tiene los valores correctos o han sido "
+         "modificados, DEBERA DE RESTAURAR el archivo original.",
+         frame + "El archivo de propiedades de la auditoria : \r\n" + File("log4cplus.properties") +
+             "\r\nNo tiene los valores correctos o han sido modificados, restaurara el archivo "
+             "original\r\n  \r\n"},
     };
     for (const Case& c : cases) {
         SetUp();
