@@ -39,6 +39,13 @@ TEST_F(TransactionTest, FailedValidationsGiveTheirStatusAndErrorBlocks) {
                                   File("application.properties") +
                                   "\r\nNo tiene las claves necesarias o algun valor es "
                                   "incorrecto!\r\n  \r\n";
+    const std::string kAlteredMessage =
+        "El archivo log4cplus.properties no tiene los valores correctos o han sido "
+        "modificados, DEBERA DE RESTAURAR el archivo original.";
+    const std::string alteredBlock =
+        frame + "El archivo de propiedades de la auditoria : \r\n" + File("log4cplus.properties") +
+        "\r\nNo tiene los valores correctos o han sido modificados, restaurara el archivo "
+        "original\r\n  \r\n";
     struct Case {
         const char* name;
         std::function<void()> prepare;
@@ -76,24 +83,14 @@ TEST_F(TransactionTest, FailedValidationsGiveTheirStatusAndErrorBlocks) {
              WriteBytes(File("log4cplus.properties"),
                         ReadBytes(File("log4cplus.properties")) + " ");
          },
-         -52,
-         "El archivo log4cplus.properties no tiene los valores correctos o han sido "
-         "modificados, DEBERA DE RESTAURAR el archivo original.",
-         frame + "El archivo de propiedades de la auditoria : \r\n" + File("log4cplus.properties") +
-             "\r\nNo tiene los valores correctos o han sido modificados, restaurara el archivo "
-             "original\r\n  \r\n"},
+         -52, kAlteredMessage, alteredBlock},
         {"logging settings with one byte changed",
          [&] {
              std::string bytes = ReadBytes(File("log4cplus.properties"));
              bytes[bytes.size() / 2] ^= 0x01;
              WriteBytes(File("log4cplus.properties"), bytes);
          },
-         -52,
-         "El archivo log4cplus.properties no tiene los valores correctos o han sido "
-         "modificados, DEBERA DE RESTAURAR el archivo original.",
-         frame + "El archivo de propiedades de la auditoria : \r\n" + File("log4cplus.properties") +
-             "\r\nNo tiene los valores correctos o han sido modificados, restaurara el archivo "
-             "original\r\n  \r\n"},
+         -52, kAlteredMessage, alteredBlock},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -251,7 +248,7 @@ TEST_F(TransactionTest, UnreadableRunningLogIsNeitherSealedNorDeleted) {
 TEST_F(TransactionTest, AdapterSettingStandsOnlyWhenListed) {
     struct Case {
         const char* name;
-        const char* setting;  // nullptr: key absent
+        const char* setting;
         const char* adapters;
         bool replaced;
     } cases[] = {
@@ -268,16 +265,11 @@ TEST_F(TransactionTest, AdapterSettingStandsOnlyWhenListed) {
         settings.RemoveKey("configuration.deviceName");
         settings.RemoveKey("configuration.pathApplication");
         settings.SetValue("configuration.pathApplication", install);  // no first-use rewrite
-        if (c.setting != nullptr) {
-            settings.SetValue("configuration.deviceName", c.setting);
-        }
-        std::string bytes;
+        settings.SetValue("configuration.deviceName", c.setting);
         settings.Save(File("application.properties"));
-        if (c.setting != nullptr) {
-            // Comments survive when nothing needs writing.
-            bytes = "# kept comment\r\n" + ReadBytes(File("application.properties"));
-            WriteBytes(File("application.properties"), bytes);
-        }
+        // Comments survive when nothing needs writing.
+        const std::string bytes = "# kept comment\r\n" + ReadBytes(File("application.properties"));
+        WriteBytes(File("application.properties"), bytes);
         setenv("ORVANE_FAKE_NICS", c.adapters, 1);
         Transaction t;
         Init(t, install);
