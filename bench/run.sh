@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds and runs orvane_bench: the digest of a 256 MiB file against sha1sum
-# and its block copy against cp, with their ratios. The files go to
-# ORVANE_BENCH_DIR (the system's temporary folder when unset); extra arguments
-# go to Google Benchmark (e.g. --benchmark_filter=Digest).
+# Builds the benchmarks in a folder of their own (build-bench/, an optimised
+# build; the main build folder is never touched) and runs orvane_bench: the
+# digest of a 256 MiB file against sha1sum and its block copy against cp, with
+# their ratios. The files go to ORVANE_BENCH_DIR (the system's temporary
+# folder when unset); extra arguments go to Google Benchmark (e.g.
+# --benchmark_filter=Digest).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ORVANE_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "${ORVANE_BUILD_JOBS:-1}" --target orvane_bench
+build="${ORVANE_BENCH_BUILD_DIR:-$root/build-bench}"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "${ORVANE_BUILD_JOBS:-$(nproc)}" --target orvane_bench
 "$build/bin/orvane_bench" "$@"

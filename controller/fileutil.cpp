@@ -95,4 +95,49 @@ int FileOps::CopyFileBlocks(const std::string& source, const std::string& target
     return (copied >= 0 && closed && targetSize == sourceSize) ? 0 : -1;
 }
 
+MoveResult MoveFileSafely(const std::string& source, const std::string& target) {
+    platform::EntryInfo info;
+    if (!platform::FindEntry(source, &info) || info.isFolder) {
+        return MoveResult::kNoSource;
+    }
+    platform::FileHandle in = platform::OpenFile(source, platform::OpenMode::Read);
+    if (in == platform::kInvalidFile) {
+        return MoveResult::kFailed;
+    }
+    platform::FileHandle out = platform::OpenFile(target, platform::OpenMode::CreateNew);
+    if (out == platform::kInvalidFile) {
+        platform::CloseFile(in);
+        return platform::FindEntry(target, nullptr) ? MoveResult::kTargetTaken
+                                                    : MoveResult::kFailed;
+    }
+    int64_t copied = platform::CopyFileData(in, out);
+    bool complete = copied >= 0 && static_cast<uint64_t>(copied) == info.size;
+    complete = platform::SyncFile(out) && complete;
+    complete = platform::CloseFile(out) && complete;
+    platform::CloseFile(in);
+    platform::EntryInfo written;
+    complete = complete && platform::FindEntry(target, &written) && written.size == info.size;
+    if (!complete) {
+        platform::RemoveFile(target);
+        return MoveResult::kFailed;
+    }
+    return platform::RemoveFile(source) ? MoveResult::kMoved : MoveResult::kSourceKept;
+}
+
+MoveResult MoveToFreeName(const std::string& source, const std::string& stem,
+                          const std::string& extension, size_t maxName, std::string* target) {
+    for (int n = 0;; ++n) {
+        std::string candidate =
+            n == 0 ? stem + extension : stem + "_" + std::to_string(n) + extension;
+        if (candidate.size() > maxName) {
+            return MoveResult::kFailed;
+        }
+        MoveResult result = MoveFileSafely(source, candidate);
+        if (result != MoveResult::kTargetTaken) {
+            *target = candidate;
+            return result;
+        }
+    }
+}
+
 }  // namespace orvane

@@ -53,4 +53,31 @@ class FileOps {
                        int flag);
 };
 
+// How the system moves a file between folders: the bytes are copied into a
+// target created exclusively (never over a file that exists, nor into one
+// that another process may be writing), made durable, checked against the
+// source's size, and only then is the source deleted. A copy that fails
+// removes what it created, so a failed move leaves the source as it was and
+// no partial target.
+enum class MoveResult {
+    kMoved,
+    kSourceKept,   // the target is complete, but the source could not be deleted
+    kNoSource,     // nothing to move
+    kTargetTaken,  // something of the target's name exists already
+    kFailed,       // the target could not be created or written: nothing changed
+};
+MoveResult MoveFileSafely(const std::string& source, const std::string& target);
+
+// True when the moved file is complete at its target.
+inline bool Stored(MoveResult result) {
+    return result == MoveResult::kMoved || result == MoveResult::kSourceKept;
+}
+
+// Moves `source` to "<stem><extension>", or to the first free
+// "<stem>_N<extension>" when that name is taken: a stored file is never
+// replaced. `target` receives the name used. Names longer than `maxName`
+// bytes count as a failed move.
+MoveResult MoveToFreeName(const std::string& source, const std::string& stem,
+                          const std::string& extension, size_t maxName, std::string* target);
+
 }  // namespace orvane

@@ -15,26 +15,36 @@ constexpr const char* kRunningLogKey = "log4cplus.appender.R.File";
 // SHA-1 digest text of the reference log4cplus.properties.
 constexpr const char* kLoggingPropertiesDigest = "20C7F3B7 82F3CD97 CB406DC8 332A6B0A 98971B4E";
 
+// The settings of application.properties, named once.
+namespace key {
+constexpr const char kGuid[] = "authentication.guid";
+constexpr const char kPathApplication[] = "configuration.pathApplication";
+constexpr const char kPathAttachIn[] = "configuration.pathAttachIn";
+constexpr const char kPathAttachOut[] = "configuration.pathAttachOut";
+constexpr const char kPathSourceIn[] = "configuration.pathSourceIn";
+constexpr const char kPathSourceOut[] = "configuration.pathSourceOut";
+constexpr const char kMaskMoveToIn[] = "configuration.maskMoveToIn";
+constexpr const char kDeviceName[] = "configuration.deviceName";
+constexpr const char kGenerateResponse[] = "configuration.generateResponse";
+constexpr const char kActiveMtom[] = "configuration.activeMtom";
+constexpr const char kProxyActive[] = "proxy.active";
+constexpr const char kProxyAddress[] = "proxy.address";
+constexpr const char kProxyDomain[] = "proxy.namedomine";
+constexpr const char kProxyPassword[] = "proxy.password";
+constexpr const char kProxyPort[] = "proxy.port";
+constexpr const char kProxyUser[] = "proxy.user";
+constexpr const char kServiceAddress[] = "webservices.send";
+}  // namespace key
+
 // The seventeen keys that application.properties must hold, in the order in
 // which they are checked.
 constexpr const char* kRequiredKeys[] = {
-    "authentication.guid",
-    "configuration.pathApplication",
-    "configuration.pathAttachIn",
-    "configuration.pathAttachOut",
-    "configuration.pathSourceIn",
-    "configuration.pathSourceOut",
-    "configuration.maskMoveToIn",
-    "configuration.deviceName",
-    "configuration.generateResponse",
-    "configuration.activeMtom",
-    "proxy.active",
-    "proxy.address",
-    "proxy.namedomine",
-    "proxy.password",
-    "proxy.port",
-    "proxy.user",
-    "webservices.send",
+    key::kGuid,          key::kPathApplication, key::kPathAttachIn,
+    key::kPathAttachOut, key::kPathSourceIn,    key::kPathSourceOut,
+    key::kMaskMoveToIn,  key::kDeviceName,      key::kGenerateResponse,
+    key::kActiveMtom,    key::kProxyActive,     key::kProxyAddress,
+    key::kProxyDomain,   key::kProxyPassword,   key::kProxyPort,
+    key::kProxyUser,     key::kServiceAddress,
 };
 
 // The fixed key text given to every text encryption and decryption.

@@ -6,13 +6,15 @@
 
 #include <cstdint>
 
+#include "answer.h"
 #include "fileaudit.h"
 #include "fileutil.h"
+#include "initstatus.h"
 #include "installation.h"
 #include "logconfig.h"
 #include "logging.h"
+#include "noexcept_boundary.h"
 #include "platform/platform.h"
-#include "statusmessages.h"
 #include "wsreceive.h"
 #include "wssend.h"
 
@@ -72,22 +74,18 @@ Worker&& HandOver(Worker&& worker, const std::string& ruc, const std::string& us
 // Runs `body` so that nothing is thrown to the host.
 template <typename Body>
 void Quietly(Body&& body) {
-    try {
-        body();
-    } catch (...) {
-    }
+    orvane::shared::CallContained(body, [] {});
 }
 
 // Runs one request so that nothing is thrown to the host: an unexpected
 // failure inside (memory exhausted, above all) becomes a failure answer.
 template <typename Body>
-int Contained(char* answer, Body&& body) {
-    try {
-        return body();
-    } catch (...) {
-        orvane::WriteFailure(answer, orvane::kCodeInternal, "Error interno del componente.");
-        return orvane::kCodeInternal;
-    }
+int Contained(char* answer, size_t size, Body&& body) {
+    return orvane::shared::CallContained(body, [&] {
+        orvane::Answer(answer, size)
+            .Failure(orvane::kCodeInternal, "Error interno del componente.");
+        return static_cast<int>(orvane::kCodeInternal);
+    });
 }
 
 }  // namespace
@@ -171,14 +169,14 @@ int Transaction::Sum(int a, int b) {
 int Transaction::SendFile(const char* numero_transaccion, const char* nombre_archivo,
                           char* result) {
     if (const char* message = orvane::InitFailureMessage(statusCode)) {
-        orvane::WriteFailure(result, statusCode, message);
+        orvane::Answer(result, orvane::kSendAnswerSize).Failure(statusCode, message);
         return statusCode;
     }
     // Records of this call go to the send log.
     log4cplus::NDCContextCreator context("SENT");
     sessionFlag = 1;
     ORVANE_LOG_INFO(logger, "call web service :::SEND_FILE:::");
-    int r = Contained(result, [&] {
+    int r = Contained(result, orvane::kSendAnswerSize, [&] {
         return HandOver(orvane::Send(pathApplication), ruc, usuario, password, codigoEnvio)
             .DoItSend(Text(numero_transaccion), Text(nombre_archivo), result);
     });
@@ -188,14 +186,14 @@ int Transaction::SendFile(const char* numero_transaccion, const char* nombre_arc
 
 int Transaction::ReceiveFile(const char* parametroConsulta, char* respuestaConsulta) {
     if (const char* message = orvane::InitFailureMessage(statusCode)) {
-        orvane::WriteFailure(respuestaConsulta, statusCode, message);
+        orvane::Answer(respuestaConsulta, orvane::kReceiveAnswerSize).Failure(statusCode, message);
         return statusCode;
     }
     // Records of this call go to the query log.
     log4cplus::NDCContextCreator context("RECV");
     sessionFlag = 1;
     ORVANE_LOG_INFO(logger, "call web service :::RECEIVE_FILE:::");
-    int r = Contained(respuestaConsulta, [&] {
+    int r = Contained(respuestaConsulta, orvane::kReceiveAnswerSize, [&] {
         return HandOver(orvane::Receive(pathApplication), ruc, usuario, password, codigoEnvio)
             .DoItReceive(Text(parametroConsulta), respuestaConsulta);
     });

@@ -14,11 +14,11 @@ class Receive : public RequestBase {
     explicit Receive(std::string pathApplication) : RequestBase(std::move(pathApplication)) {}
     ~Receive() override = default;
 
-    // `respuestaConsulta` holds at least 512 bytes.
+    // `respuestaConsulta` holds kReceiveAnswerSize bytes.
     int DoItReceive(const char* parametroConsulta, char* respuestaConsulta);
 
   private:
-    void HandleResponse(int r, const ReceiveOutParameter& out, char* respuestaConsulta);
+    void HandleResponse(const ReceiveOutParameter& out, Answer& answer);
 };
 
 }  // namespace orvane

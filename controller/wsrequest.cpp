@@ -1,12 +1,11 @@
 #include "wsrequest.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "fileutil.h"
 #include "installation.h"
 #include "logging.h"
-#include "statusmessages.h"
 #include "wsroutine.h"
 
 namespace orvane {
@@ -15,6 +14,8 @@ namespace {
 
 // Proxy passwords this long or longer are taken to be cipher text.
 const size_t kCipherMinLength = 24;
+
+const char kSoapModuleMissing[] = "Al invocar libreria del servicio web.";
 
 struct CredentialCheck {
     int code;
@@ -36,29 +37,6 @@ int32_t PortNumber(const std::string& text) {
 
 }  // namespace
 
-std::string SafeNamePart(const std::string& text, size_t limit) {
-    std::string part = text.substr(0, limit);
-    for (char& c : part) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr) {
-            c = '_';
-        }
-    }
-    if (part == "." || part == "..") {
-        part.assign(part.size(), '_');
-    }
-    return part;
-}
-
-std::string FreeFileName(const std::string& stem, const std::string& extension) {
-    FileOps ops;
-    std::string candidate = stem + extension;
-    for (int n = 1; ops.FileExists(candidate) == 0; ++n) {
-        candidate = stem + "_" + std::to_string(n) + extension;
-    }
-    return candidate;
-}
-
 RequestBase::RequestBase(std::string pathApplication)
     : pathApplication(std::move(pathApplication)), logger(ControllerLogger()) {
     properties.Load(SettingsPath());
@@ -72,28 +50,6 @@ std::string RequestBase::Setting(const char* key) const {
     std::string value;
     properties.GetValue(key, value);
     return value;
-}
-
-int RequestBase::CheckCredentials(char* answer) {
-    int r = 0;
-    auto fail = [&](const CredentialCheck& check) {
-        ORVANE_LOG_INFO(logger, check.message);
-        WriteFailure(answer, check.code, check.message);
-        r = check.code;
-    };
-    if (ruc.size() != 11) {
-        fail(kRucCheck);
-    }
-    if (usuario.size() != 8) {
-        fail(kUsuarioCheck);
-    }
-    if (password.empty()) {
-        fail(kPasswordCheck);
-    }
-    if (codigoEnvio.size() != 12) {
-        fail(kCodigoCheck);
-    }
-    return r;
 }
 
 void RequestBase::CheckProxyPassword(std::string& value) {
@@ -110,17 +66,16 @@ void RequestBase::CheckProxyPassword(std::string& value) {
                                     << "no se pudo cifrar proxy.password.");
         return;
     }
-    properties.RemoveKey("proxy.password");
-    properties.SetValue("proxy.password", cipher);
+    properties.RemoveKey(key::kProxyPassword);
+    properties.SetValue(key::kProxyPassword, cipher);
     properties.Save(SettingsPath());
 }
 
-bool RequestBase::FillAttachIn(char (&field)[512], char* answer) {
+bool RequestBase::FillAttachIn(char (&field)[512], Answer& answer) {
     std::string pathAttachIn;
-    if (properties.GetValue("configuration.pathAttachIn", pathAttachIn) &&
-        !PutField(field, pathAttachIn)) {
-        WriteFailure(answer, kCodeSettingTooLong,
-                     "El valor de configuration.pathAttachIn es demasiado largo.");
+    if (properties.GetValue(key::kPathAttachIn, pathAttachIn) && !PutField(field, pathAttachIn)) {
+        answer.Failure(kCodeSettingTooLong,
+                       std::string("El valor de ") + key::kPathAttachIn + " es demasiado largo.");
         return false;
     }
     return true;
@@ -136,7 +91,30 @@ void RequestBase::LogInParameter(const InParameter& in) {
     ORVANE_LOG_INFO(logger, "url         => " << in.url);
 }
 
-bool RequestBase::FillInParameter(InParameter& in, bool withPathApplication, char* answer) {
+int RequestBase::PrepareConnection(InParameter& in, bool withPathApplication, Answer& answer) {
+    int r = 0;
+    auto fail = [&](const CredentialCheck& check) {
+        ORVANE_LOG_INFO(logger, check.message);
+        answer.Failure(check.code, check.message);
+        r = check.code;
+    };
+    if (ruc.size() != 11) {
+        fail(kRucCheck);
+    }
+    if (usuario.size() != 8) {
+        fail(kUsuarioCheck);
+    }
+    if (password.empty()) {
+        fail(kPasswordCheck);
+    }
+    if (codigoEnvio.size() != 12) {
+        fail(kCodigoCheck);
+    }
+    if (r != 0) {
+        return r;
+    }
+
+    std::memset(&in, 0, sizeof(in));
     const char* tooLong = nullptr;
     auto put = [&](auto& field, const std::string& value, const char* key) {
         if (!PutField(field, value) && tooLong == nullptr) {
@@ -144,51 +122,78 @@ bool RequestBase::FillInParameter(InParameter& in, bool withPathApplication, cha
         }
     };
     std::string value;
-    if (properties.GetValue("proxy.active", value)) {
-        put(in.proxyActive, value, "proxy.active");
+    if (properties.GetValue(key::kProxyActive, value)) {
+        put(in.proxyActive, value, key::kProxyActive);
     }
-    if (properties.GetValue("proxy.address", value)) {
-        put(in.proxyAddress, value, "proxy.address");
+    if (properties.GetValue(key::kProxyAddress, value)) {
+        put(in.proxyAddress, value, key::kProxyAddress);
     }
-    if (properties.GetValue("proxy.port", value)) {
+    if (properties.GetValue(key::kProxyPort, value)) {
         char work[20] = {};
-        put(work, value, "proxy.port");
+        put(work, value, key::kProxyPort);
         in.proxyPort = PortNumber(work);
     }
-    if (properties.GetValue("proxy.user", value)) {
-        put(in.proxyUser, value, "proxy.user");
+    if (properties.GetValue(key::kProxyUser, value)) {
+        put(in.proxyUser, value, key::kProxyUser);
     }
-    if (std::strcmp(in.proxyActive, "true") == 0 && properties.GetValue("proxy.password", value)) {
+    if (std::strcmp(in.proxyActive, "true") == 0 &&
+        properties.GetValue(key::kProxyPassword, value)) {
         CheckProxyPassword(value);
-        put(in.proxyPassword, value, "proxy.password");
+        put(in.proxyPassword, value, key::kProxyPassword);
     }
     if (withPathApplication) {
-        put(in.pathApplication, pathApplication, "configuration.pathApplication");
+        put(in.pathApplication, pathApplication, key::kPathApplication);
     }
-    if (properties.GetValue("authentication.guid", value)) {
-        put(in.guid, value, "authentication.guid");
+    if (properties.GetValue(key::kGuid, value)) {
+        put(in.guid, value, key::kGuid);
     }
-    if (properties.GetValue("configuration.activeMtom", value)) {
-        put(in.activeMtom, value, "configuration.activeMtom");
+    if (properties.GetValue(key::kActiveMtom, value)) {
+        put(in.activeMtom, value, key::kActiveMtom);
     }
-    if (properties.GetValue("configuration.deviceName", value)) {
+    if (properties.GetValue(key::kDeviceName, value)) {
         WsRoutine gateway;
-        put(in.ip, gateway.GetDeviceIp(value.c_str()), "configuration.deviceName");
-        put(in.mac, gateway.GetDeviceMac(value.c_str()), "configuration.deviceName");
+        put(in.ip, gateway.GetDeviceIp(value.c_str()), key::kDeviceName);
+        put(in.mac, gateway.GetDeviceMac(value.c_str()), key::kDeviceName);
     }
     put(in.ruc, ruc, "ruc");
     put(in.usuario, usuario, "usuario");
     put(in.password, password, "password");
-    if (properties.GetValue("webservices.send", value)) {
-        put(in.url, value, "webservices.send");
+    if (properties.GetValue(key::kServiceAddress, value)) {
+        put(in.url, value, key::kServiceAddress);
     }
     if (tooLong != nullptr) {
         std::string message = std::string("El valor de ") + tooLong + " es demasiado largo.";
         ORVANE_LOG_INFO(logger, "Error: " << message);
-        WriteFailure(answer, kCodeSettingTooLong, message.c_str());
+        answer.Failure(kCodeSettingTooLong, message);
+        return kCodeSettingTooLong;
+    }
+    return 0;
+}
+
+bool RequestBase::ServiceAnsweredFields(const char* call, bool bound, int& r, int32_t errIs,
+                                        const std::string& errCode, const std::string& errMessage,
+                                        Answer& answer) {
+    if (!bound) {
+        // Without the SOAP module nothing was sent: say so instead of
+        // answering an empty success.
+        ORVANE_LOG_INFO(logger, "Error: " << kSoapModuleMissing);
+        answer.Failure(kCodeSoapModuleMissing, kSoapModuleMissing);
+        r = kCodeSoapModuleMissing;
+        return false;
+    }
+    ORVANE_LOG_INFO(logger, "Valores retornado '" << call << "' ");
+    ORVANE_LOG_INFO(logger, "outParameter.errIs      =>  " << errIs);
+    ORVANE_LOG_INFO(logger, "outParameter.errCode    =>  " << errCode);
+    ORVANE_LOG_INFO(logger, "outParameter.errMessage =>  " << errMessage);
+    if (r == ORVANE_SOAP_FAILED || errIs != 0) {
+        answer.Failure(errCode, errMessage);
         return false;
     }
     return true;
+}
+
+void RequestBase::LogResult(const char* call, int r) {
+    ORVANE_LOG_INFO(logger, "Valores retornado '" << call << "' r: " << r);
 }
 
 }  // namespace orvane

@@ -1,19 +1,22 @@
 // What a send and a query have in common: the credential checks, the
 // connection record filled from application.properties and the adapter, the
-// proxy password kept encrypted in the settings file, and the answer texts.
+// proxy password kept encrypted in the settings file, and the handling of
+// the SOAP module's answer up to the point where the two differ.
 #pragma once
 
 #include <log4cplus/logger.h>
 
-#include <cstring>
 #include <string>
 
+#include "answer.h"
 #include "propertiesfile.h"
+#include "wsfields.h"
 #include "wsrecords.h"
 
 namespace orvane {
 
-// Codes of the request paths besides the credential checks (-10 to -13).
+// Codes of the request paths besides the credential checks (-10 to -13) and
+// the ZIP check (-19 to -27).
 enum RequestCode : int {
     kCodeTransactionTooLong = -14,  // transaction number does not fit its field
     kCodeFileNameTooLong = -15,     // ZIP path does not fit its field
@@ -23,37 +26,13 @@ enum RequestCode : int {
     kCodeInternal = -98,            // an unexpected failure inside the component
 };
 
-// Copies `text` into a record field; false (field untouched) when it does not
-// fit with its terminator.
-template <size_t N>
-bool PutField(char (&field)[N], const std::string& text) {
-    if (text.size() >= N) {
-        return false;
-    }
-    std::memcpy(field, text.c_str(), text.size() + 1);
-    return true;
-}
-
-// The text of a field that the module filled, even when it left no terminator.
-template <size_t N>
-std::string FieldText(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
-// A file name part made from a text that came from outside (a transaction
-// number, an identity given by the service): at most `limit` characters, and
-// no character that could leave the folder or is not allowed in a file name.
-std::string SafeNamePart(const std::string& text, size_t limit);
-
-// `path` when nothing of that name exists, else the first free
-// "<stem>_N<extension>": a stored file is never replaced by a later one.
-std::string FreeFileName(const std::string& stem, const std::string& extension);
-
 // The per-request worker state shared by Send and Receive.
 class RequestBase {
   public:
     explicit RequestBase(std::string pathApplication);
     virtual ~RequestBase() = default;
+    RequestBase(const RequestBase&) = delete;
+    RequestBase& operator=(const RequestBase&) = delete;
 
     void SetRuc(std::string text) { ruc = std::move(text); }
     void SetUsuario(std::string text) { usuario = std::move(text); }
@@ -66,17 +45,27 @@ class RequestBase {
     void CheckProxyPassword(std::string& value);
 
   protected:
-    // Checks the four credentials (only their lengths). Each failure logs its
-    // message and writes "code|message" into `answer`; the last failure
-    // decides. Returns 0 or that failure's code.
-    int CheckCredentials(char* answer);
-    // Fills the connection record from the settings and the adapter. False
-    // with "code|message" in `answer` when a setting does not fit its field.
-    bool FillInParameter(InParameter& in, bool withPathApplication, char* answer);
-    // Copies configuration.pathAttachIn into the request record's field.
-    bool FillAttachIn(char (&field)[512], char* answer);
+    // The head of every request: checks the four credentials (each failure
+    // logs its message and writes "code|message"; the last failure decides),
+    // then fills the connection record from the settings and the adapter.
+    // Returns 0, or the failure's code with the answer written.
+    int PrepareConnection(InParameter& in, bool withPathApplication, Answer& answer);
+    // Copies configuration.pathAttachIn into a request record's field; false
+    // with the failure written when it does not fit.
+    bool FillAttachIn(char (&field)[512], Answer& answer);
     // The connection values that the logs show (never a password).
     void LogInParameter(const InParameter& in);
+
+    // The common part of reading the SOAP module's answer. Logs the result
+    // fields; writes -18 when the module could not be bound, and the module's
+    // "errCode|errMessage" when the call failed (r == -1, or errIs set).
+    // True only when the service answered the request, and the caller goes on
+    // with its own part.
+    template <typename Out>
+    bool ServiceAnswered(const char* call, bool bound, int& r, const Out& out, Answer& answer);
+    // The last record of every request.
+    void LogResult(const char* call, int r);
+
     std::string SettingsPath() const;
     std::string Setting(const char* key) const;
 
@@ -87,6 +76,18 @@ class RequestBase {
     std::string codigoEnvio;
     PropertiesFile properties;
     log4cplus::Logger logger;
+
+  private:
+    bool ServiceAnsweredFields(const char* call, bool bound, int& r, int32_t errIs,
+                               const std::string& errCode, const std::string& errMessage,
+                               Answer& answer);
 };
+
+template <typename Out>
+bool RequestBase::ServiceAnswered(const char* call, bool bound, int& r, const Out& out,
+                                  Answer& answer) {
+    return ServiceAnsweredFields(call, bound, r, out.errIs, FieldText(out.errCode),
+                                 FieldText(out.errMessage), answer);
+}
 
 }  // namespace orvane

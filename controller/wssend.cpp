@@ -1,11 +1,10 @@
 #include "wssend.h"
 
-#include <cstdio>
-
 #include "fileutil.h"
+#include "installation.h"
 #include "logging.h"
 #include "platform/platform.h"
-#include "statusmessages.h"
+#include "safename.h"
 #include "textfile.h"
 #include "wsroutine.h"
 
@@ -13,47 +12,51 @@ namespace orvane {
 
 namespace {
 
-const size_t kAnswerSize = 131072;
 const size_t kIdentityLimit = 49;
+const size_t kTransactionLimit = 49;
 const size_t kAcuseNameLimit = 255;
 
-const char kZipModuleMissing[] = "Al invocar libreria commons validate zip.";
-const char kZipMissing[] = "El archivo zip a enviar NO EXISTE.";
-const char kZipTooMany[] = "El archivo zip tiene mas de un elemento permitido a enviar.";
-const char kZipNotXml[] =
-    "El elemento adjunto en el archivo ZIP NO es un archivo con extension XML.";
-const char kSoapModuleMissing[] = "Al invocar libreria del servicio web.";
+const char kCallName[] = "CallSoapEnvio";
 
-void WriteAnswer(char* result, const std::string& code, const std::string& message) {
-    std::snprintf(result, kAnswerSize, "%s|%s", code.c_str(), message.c_str());
-}
+// The ZIP check's findings that the host is told about; any other code
+// leaves the answer as the host passed it.
+struct ZipFinding {
+    int code;
+    const char* answerCode;
+    const char* message;
+    const char* logLabel;
+    bool logsPath;
+};
+const ZipFinding kZipFindings[] = {
+    {ORVANE_ZIP_NO_MODULE, "-19", "Al invocar libreria commons validate zip.", "Error: ", false},
+    {ORVANE_ZIP_MISSING, "-20", "El archivo zip a enviar NO EXISTE.", "Error:", true},
+    {ORVANE_ZIP_SEVERAL_ENTRIES, "-21",
+     "El archivo zip tiene mas de un elemento permitido a enviar.", "Error:", false},
+    {ORVANE_ZIP_NOT_XML, "-22",
+     "El elemento adjunto en el archivo ZIP NO es un archivo con extension XML.", "Error:", false},
+};
 
 }  // namespace
 
 int Send::DoItSend(const char* numeroTransaccion, const char* fileName, char* result) {
+    Answer answer(result, kSendAnswerSize);
     ORVANE_LOG_INFO(logger, "Funcion :: SendFile ");
-    int r = CheckCredentials(result);
+    InParameter inParameter;
+    int r = PrepareConnection(inParameter, /*withPathApplication=*/true, answer);
     if (r != 0) {
         return r;
     }
-
-    InParameter inParameter;
     SendValParameter valParameter;
-    std::memset(&inParameter, 0, sizeof(inParameter));
     std::memset(&valParameter, 0, sizeof(valParameter));
-    if (!FillInParameter(inParameter, /*withPathApplication=*/true, result)) {
-        return kCodeSettingTooLong;
-    }
-    if (!FillAttachIn(valParameter.pathAttachIn, result)) {
+    if (!FillAttachIn(valParameter.pathAttachIn, answer)) {
         return kCodeSettingTooLong;
     }
     if (!PutField(valParameter.numeroTransaccion, numeroTransaccion)) {
-        WriteFailure(result, kCodeTransactionTooLong,
-                     "Parametro NUMERO TRANSACCION es incorrecto.");
+        answer.Failure(kCodeTransactionTooLong, "Parametro NUMERO TRANSACCION es incorrecto.");
         return kCodeTransactionTooLong;
     }
     if (!PutField(valParameter.fileName, fileName)) {
-        WriteFailure(result, kCodeFileNameTooLong, "Parametro NOMBRE ARCHIVO es incorrecto.");
+        answer.Failure(kCodeFileNameTooLong, "Parametro NOMBRE ARCHIVO es incorrecto.");
         return kCodeFileNameTooLong;
     }
 
@@ -64,89 +67,64 @@ int Send::DoItSend(const char* numeroTransaccion, const char* fileName, char* re
     ORVANE_LOG_INFO(logger, "Validando archivo a enviar");
     WsRoutine gateway;
     r = gateway.CallValidateZip(valParameter.fileName);
-    if (r != 0) {
-        switch (r) {
-            case -1:
-                ORVANE_LOG_INFO(logger, "Error: " << kZipModuleMissing);
-                WriteAnswer(result, "-19", kZipModuleMissing);
-                break;
-            case -20:
-                ORVANE_LOG_INFO(logger, "Error:" << kZipMissing << valParameter.fileName);
-                WriteAnswer(result, "-20", kZipMissing);
-                break;
-            case -21:
-                ORVANE_LOG_INFO(logger, "Error:" << kZipTooMany);
-                WriteAnswer(result, "-21", kZipTooMany);
-                break;
-            case -22:
-                ORVANE_LOG_INFO(logger, "Error:" << kZipNotXml);
-                WriteAnswer(result, "-22", kZipNotXml);
-                break;
-            default:
-                break;
-        }
-    } else {
-        ORVANE_LOG_INFO(logger, "Invocando servicio web 'CallSoapEnvio'");
+    if (!ZipRefused(r, valParameter.fileName, answer)) {
+        ORVANE_LOG_INFO(logger, "Invocando servicio web '" << kCallName << "'");
         bool bound = false;
         SendOutParameter outParameter = gateway.CallSoapEnvio(inParameter, valParameter, r, &bound);
-        if (!bound) {
-            // Without the SOAP module nothing was sent: say so instead of
-            // answering an empty acceptance.
-            ORVANE_LOG_INFO(logger, "Error: " << kSoapModuleMissing);
-            WriteFailure(result, kCodeSoapModuleMissing, kSoapModuleMissing);
-            r = kCodeSoapModuleMissing;
-        } else {
-            ORVANE_LOG_INFO(logger, "Valores retornado 'CallSoapEnvio' ");
-            ORVANE_LOG_INFO(logger, "outParameter.errIs      =>  " << outParameter.errIs);
-            ORVANE_LOG_INFO(logger,
-                            "outParameter.errCode    =>  " << FieldText(outParameter.errCode));
-            ORVANE_LOG_INFO(logger,
-                            "outParameter.errMessage =>  " << FieldText(outParameter.errMessage));
-            if (r == -1 || outParameter.errIs != 0) {
-                WriteAnswer(result, FieldText(outParameter.errCode),
-                            FieldText(outParameter.errMessage));
-            } else {
-                HandleAcknowledgement(outParameter, numeroTransaccion, result);
-            }
+        if (ServiceAnswered(kCallName, bound, r, outParameter, answer)) {
+            HandleAcknowledgement(outParameter, numeroTransaccion, answer);
         }
     }
-    ORVANE_LOG_INFO(logger, "Valores retornado 'CallSoapEnvio' r: " << r);
+    LogResult(kCallName, r);
     return r;
 }
 
-void Send::HandleAcknowledgement(const SendOutParameter& out, const std::string& numeroTransaccion,
-                                 char* result) {
-    ORVANE_LOG_INFO(logger, "outParameter.stringXml  =>  XML__CON__DATOS");
-    const std::string stringXml = FieldText(out.stringXml).substr(0, kAnswerSize - 1);
-    std::memcpy(result, stringXml.c_str(), stringXml.size() + 1);
+bool Send::ZipRefused(int r, const char* fileName, Answer& answer) {
+    if (r == ORVANE_ZIP_VALID) {
+        return false;
+    }
+    for (const ZipFinding& finding : kZipFindings) {
+        if (finding.code == r) {
+            ORVANE_LOG_INFO(
+                logger, finding.logLabel << finding.message << (finding.logsPath ? fileName : ""));
+            answer.Failure(finding.answerCode, finding.message);
+        }
+    }
+    return true;
+}
 
-    const std::string pathSourceIn = Setting("configuration.pathSourceIn");
+void Send::HandleAcknowledgement(const SendOutParameter& out, const std::string& numeroTransaccion,
+                                 Answer& answer) {
+    ORVANE_LOG_INFO(logger, "outParameter.stringXml  =>  XML__CON__DATOS");
+    // The record's field holds at most 131071 bytes: it always fits.
+    const std::string stringXml = FieldText(out.stringXml);
+    answer.Put(stringXml);
+
+    const std::string pathSourceIn = Setting(key::kPathSourceIn);
     const std::string errMessage = FieldText(out.errMessage);
     FileUtil lib1;
     const std::string uniqueIdentity =
         errMessage.empty() ? std::string(lib1.MakeTimestampName()) : errMessage;
     // Both parts come from outside: they must not lead out of the folder.
-    const std::string stem =
-        JoinPath(pathSourceIn, "orvane_acuse_" + SafeNamePart(numeroTransaccion, 49) + "_" +
-                                   SafeNamePart(uniqueIdentity, kIdentityLimit));
+    const std::string stem = JoinPath(
+        pathSourceIn, "orvane_acuse_" + shared::SafeNamePart(numeroTransaccion, kTransactionLimit) +
+                          "_" + shared::SafeNamePart(uniqueIdentity, kIdentityLimit));
 
-    if (FieldText(out.errCode) == "ACUSE_FILE_BIG") {
+    if (FieldText(out.errCode) == ORVANE_ACUSE_FILE_BIG) {
         // The module wrote the acknowledgement to a file: move it into
-        // SourceIn, never over an acknowledgement stored before.
-        const std::string nameFileAcuse = FreeFileName(stem, ".xml");
-        FileOps ops;
-        if (nameFileAcuse.size() <= kAcuseNameLimit &&
-            ops.CopyFileBlocks(stringXml, nameFileAcuse, 1024, 1) == 0) {
-            platform::RemoveFile(stringXml);
+        // SourceIn, never over an acknowledgement stored before. When it
+        // cannot be moved, the answer names it where it lies.
+        std::string nameFileAcuse;
+        if (Stored(MoveToFreeName(stringXml, stem, ".xml", kAcuseNameLimit, &nameFileAcuse))) {
             ORVANE_LOG_INFO(logger, "Se movio archivo a carpeta pathSourceIn " << nameFileAcuse);
-            std::snprintf(result, kAnswerSize, "%s", nameFileAcuse.c_str());
+            answer.Put(nameFileAcuse);
         } else {
-            ORVANE_LOG_INFO(
-                logger, "ERROR, no se pudo mover archivo a carpeta pathSourceIn " << nameFileAcuse);
+            ORVANE_LOG_INFO(logger, "ERROR, no se pudo mover archivo a carpeta pathSourceIn "
+                                        << stem << ".xml");
         }
         return;
     }
-    if (Setting("configuration.generateResponse") == "true") {
+    if (Setting(key::kGenerateResponse) == "true") {
         // Appended: a second acknowledgement of the same name extends the file.
         const std::string nameFileAcuse = stem + ".xml";
         if (nameFileAcuse.size() > kAcuseNameLimit) {

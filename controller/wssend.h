@@ -14,13 +14,15 @@ class Send : public RequestBase {
     explicit Send(std::string pathApplication) : RequestBase(std::move(pathApplication)) {}
     ~Send() override = default;
 
-    // `result` holds at least 131072 bytes.
+    // `result` holds kSendAnswerSize bytes.
     int DoItSend(const char* numeroTransaccion, const char* fileName, char* result);
 
   private:
+    // Writes the ZIP check's failure; false when the file may be sent.
+    bool ZipRefused(int r, const char* fileName, Answer& answer);
     // Hands the accepted acknowledgement to the host and stores its file.
     void HandleAcknowledgement(const SendOutParameter& out, const std::string& numeroTransaccion,
-                               char* result);
+                               Answer& answer);
 };
 
 }  // namespace orvane

@@ -20,11 +20,11 @@ const char kKey[] = "clave-de-prueba";
 
 void CheckDecryption(const std::string& cipherText) {
     std::string text = "left over";
-    qemo::CipherResult result = qemo::DecryptText(cipherText.c_str(), kKey, text);
-    if (result != qemo::CipherResult::kOk && !text.empty()) {
+    qemo_common::CipherResult result = qemo_common::DecryptText(cipherText.c_str(), kKey, text);
+    if (result != qemo_common::CipherResult::kOk && !text.empty()) {
         std::abort();
     }
-    if (text.size() > qemo::kMaxPlainText || text.find('\0') != std::string::npos) {
+    if (text.size() > qemo_common::kMaxPlainText || text.find('\0') != std::string::npos) {
         std::abort();
     }
     char buffer[ORVANE_RESULT_BUFFER_SIZE];
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char cipher[ORVANE_RESULT_BUFFER_SIZE];
     int code = DoEncryptStr(rest.c_str(), cipher, kKey);
     if (code != 0) {
-        if (rest.size() <= qemo::kMaxPlainText || cipher[0] != '\0') {
+        if (rest.size() <= qemo_common::kMaxPlainText || cipher[0] != '\0') {
             std::abort();
         }
         return 0;

@@ -1,13 +1,13 @@
 // The SOAP client's reading of the service's answers, and its conversions
 // between the records' Windows-1252 and the messages' UTF-8. The input is an
-// answer body; the fields read from it go through Utf8ToAnsi as the module
+// answer body; the fields read from it go through Utf8ToCp1252 as the module
 // does with them, and the whole input is also taken as a Windows-1252 text.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "cp1252.h"
 #include "soapmessages.h"
-#include "textcodec.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ size_t Count(const std::string& text, char c) {
 
 // Every Windows-1252 text survives the trip through UTF-8.
 void CheckAnsiRoundTrip(const std::string& ansi) {
-    if (wsreceptor::Utf8ToAnsi(wsreceptor::AnsiToUtf8(ansi)) != ansi) {
+    if (orvane::shared::Utf8ToCp1252(orvane::shared::Cp1252ToUtf8(ansi)) != ansi) {
         std::abort();
     }
 }
@@ -29,11 +29,11 @@ void CheckAnsiRoundTrip(const std::string& ansi) {
 // A UTF-8 text converted without a single '?' of our own was well-formed and
 // held only characters of Windows-1252: converting back must give it again.
 void CheckUtf8(const std::string& utf8) {
-    std::string ansi = wsreceptor::Utf8ToAnsi(utf8);
+    std::string ansi = orvane::shared::Utf8ToCp1252(utf8);
     if (ansi.size() > utf8.size()) {
         std::abort();
     }
-    if (Count(ansi, '?') == Count(utf8, '?') && wsreceptor::AnsiToUtf8(ansi) != utf8) {
+    if (Count(ansi, '?') == Count(utf8, '?') && orvane::shared::Cp1252ToUtf8(ansi) != utf8) {
         std::abort();
     }
 }
@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckAnsiRoundTrip(input);
     CheckUtf8(input);
 
-    wsreceptor::Answer answer;
-    if (wsreceptor::ParseAnswer(input, &answer)) {
+    orvane_ws_receptor::Answer answer;
+    if (orvane_ws_receptor::ParseAnswer(input, &answer)) {
         for (const std::string* field : {&answer.codigo, &answer.mensaje, &answer.idAcuse,
                                          &answer.acuse, &answer.nombreArchivo}) {
             CheckUtf8(*field);

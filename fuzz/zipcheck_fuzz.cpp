@@ -1,4 +1,4 @@
-// qemo::ValidateZip on a file holding the input: any verdict is fine, as long
+// qemo_common::ValidateZip on a file holding the input: any verdict is fine, as long
 // as it comes without a crash, a hang or a leak. A valid verdict must name an
 // XML file the name check accepts.
 #include <unistd.h>
@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
         std::abort();
     }
-    qemo::ZipVerdict verdict = qemo::ValidateZip(path.c_str());
-    if (size == 0 && verdict != qemo::ZipVerdict::kNotZip) {
+    qemo_common::ZipVerdict verdict = qemo_common::ValidateZip(path.c_str());
+    if (size == 0 && verdict != qemo_common::ZipVerdict::kNotZip) {
         std::abort();
     }
     return 0;

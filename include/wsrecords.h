@@ -17,17 +17,17 @@ extern "C" {
 
 /* Connection and identity data, the same for a send and a query. */
 typedef struct InParameter {
-    char proxyActive[10];      /* "true" switches the proxy on */
+    char proxyActive[10]; /* "true" switches the proxy on */
     char reserved[100];
     char proxyAddress[26];
     int32_t proxyPort;
     char proxyUser[50];
-    char proxyPassword[50];    /* clear text; only when proxyActive is "true" */
+    char proxyPassword[50]; /* clear text; only when proxyActive is "true" */
     char activeMtom[10];
     char ruc[12];
     char usuario[50];
     char password[406];
-    char url[150];             /* receptor service address */
+    char url[150]; /* receptor service address */
     char ip[40];
     char mac[20];
     char guid[256];
@@ -38,15 +38,15 @@ typedef struct InParameter {
 typedef struct SendValParameter {
     char pathAttachIn[512];
     char numeroTransaccion[50];
-    char fileName[256];        /* path of the ZIP file */
+    char fileName[256]; /* path of the ZIP file */
 } SendValParameter;
 
 /* The answer to a send. */
 typedef struct SendOutParameter {
-    char errCode[25];          /* "ACUSE_FILE_BIG": stringXml names a file */
-    char errMessage[151];      /* after an acceptance: the acknowledgement's identity */
-    int32_t errIs;             /* 0 when the service accepted the file */
-    char stringXml[131072];    /* acknowledgement XML, or the path of its file */
+    char errCode[25];       /* "ACUSE_FILE_BIG": stringXml names a file */
+    char errMessage[151];   /* after an acceptance: the acknowledgement's identity */
+    int32_t errIs;          /* 0 when the service accepted the file */
+    char stringXml[131072]; /* acknowledgement XML, or the path of its file */
 } SendOutParameter;
 
 /* A query. */
@@ -57,12 +57,55 @@ typedef struct ReceiveValParameter {
 
 /* The answer to a query. */
 typedef struct ReceiveOutParameter {
-    char errCode[25];          /* "00" announces a response file */
+    char errCode[25]; /* "00" announces a response file */
     char errMessage[151];
-    int32_t errIs;             /* 0 when the query succeeded */
+    int32_t errIs; /* 0 when the query succeeded */
     char reserved[512];
-    char file_detail[512];     /* path of the response file written by the module */
+    char file_detail[512]; /* path of the response file written by the module */
 } ReceiveOutParameter;
+
+/* What the entry points return, named once for both sides. */
+
+/* XValidateZip (qemo_common). */
+enum OrvaneZipCode {
+    ORVANE_ZIP_VALID = 0,
+    ORVANE_ZIP_MISSING = -20, /* no file at the path */
+    ORVANE_ZIP_SEVERAL_ENTRIES = -21,
+    ORVANE_ZIP_NOT_XML = -22, /* the one entry is not an XML file */
+    ORVANE_ZIP_EMPTY = -23,   /* an archive without entries */
+    ORVANE_ZIP_NOT_ZIP = -24,
+    ORVANE_ZIP_ENTRY_DAMAGED = -25,
+    ORVANE_ZIP_ENTRY_TOO_LARGE = -26,
+    ORVANE_ZIP_UNREADABLE = -27,
+    /* Never returned by the module: the gateway's answer when qemo_common or
+       its entry point could not be bound. */
+    ORVANE_ZIP_NO_MODULE = -1
+};
+
+/* DoEncryptStr and DoDecryptStr (qemo_common). */
+enum OrvaneCipherCode {
+    ORVANE_CIPHER_DONE = 0,
+    ORVANE_CIPHER_NULL_ARGUMENT = -30,
+    ORVANE_CIPHER_TOO_LONG = -31, /* DoEncryptStr: over 255 bytes */
+    ORVANE_CIPHER_NOT_OURS = -32, /* DoDecryptStr: not our format */
+    ORVANE_CIPHER_REJECTED = -33, /* DoDecryptStr: tampered with, other key */
+    ORVANE_CIPHER_CRYPTO_FAILED = -34
+};
+
+/* DoEncryptFile, DoDecryptFile, XZipFiles, XUnZipFiles (qemo_common). */
+#define ORVANE_NOT_SUPPORTED (-40)
+
+/* gSoapEnvio and gSoapRecepcion (orvane_ws_receptor). */
+enum OrvaneSoapResult {
+    ORVANE_SOAP_ANSWERED = 0, /* the service answered; errIs 0 */
+    ORVANE_SOAP_REFUSED = 1,  /* the service refused; errCode|errMessage are its own */
+    ORVANE_SOAP_FAILED = -1   /* the call failed; errCode is one of the client codes */
+};
+/* errCode of an accepted send whose acknowledgement was too large for
+   stringXml, which then holds the path of the file that holds it. */
+#define ORVANE_ACUSE_FILE_BIG "ACUSE_FILE_BIG"
+/* errCode of a query answered with a response file (file_detail). */
+#define ORVANE_CODE_RESPONSE_FILE "00"
 
 /* Marks an entry point that a module exports. */
 #if defined(_WIN32)
@@ -90,9 +133,9 @@ typedef int (*gSoapEnvio_t)(InParameter in, SendValParameter val, SendOutParamet
 typedef int (*gSoapRecepcion_t)(InParameter in, ReceiveValParameter val, ReceiveOutParameter* out);
 
 #ifdef __cplusplus
-}  /* extern "C" */
+} /* extern "C" */
 
-#define ORVANE_PIN(record, field, offset, size)                              \
+#define ORVANE_PIN(record, field, offset, size)                             \
     static_assert(offsetof(record, field) == (offset), #record "." #field); \
     static_assert(sizeof(((record*)0)->field) == (size), #record "." #field)
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "fault.h"
+#include "faultplan.h"
 
 namespace receptor {
 

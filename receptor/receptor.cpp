@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "codec.h"
+#include "crypto.h"
 #include "platform.h"
 
 namespace receptor {

@@ -1,6 +1,6 @@
 // The receptor's HTTP side: one endpoint on 127.0.0.1 that serves the WSDL
 // (GET with "?wsdl") and takes SOAP requests (POST), with the fault
-// injection of fault.h and one line per request on standard error.
+// injection of faultplan.h and one line per request on standard error.
 #ifndef ORVANE_RECEPTOR_SERVICE_H
 #define ORVANE_RECEPTOR_SERVICE_H
 
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "fault.h"
+#include "faultplan.h"
 #include "receptor.h"
 #include "users.h"
 

@@ -7,7 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "codec.h"
+#include "base64.h"
+#include "crypto.h"
 #include "mime.h"
 
 namespace receptor {
@@ -299,7 +300,8 @@ std::optional<Failure> Envelope::ReadOperation(Operation* operation, SendInput* 
         send->content = found->second;
         return std::nullopt;
     }
-    if (!Base64Decode(TextOf(content), &send->content)) {
+    if (!orvane::shared::Base64Decode(TextOf(content), orvane::shared::Base64Form::kXml,
+                                      &send->content)) {
         return MakeFailure(Code::kBadBase64);
     }
     return std::nullopt;
@@ -321,7 +323,7 @@ std::string BuildQueryResponse(const QueryResult& result) {
     AddServiceText(response, "codigo", kCodeOk);
     AddServiceText(response, "mensaje", "Archivo de respuesta disponible.");
     AddServiceText(response, "nombreArchivo", result.fileName);
-    AddServiceText(response, "contenidoArchivo", Base64Encode(result.content));
+    AddServiceText(response, "contenidoArchivo", orvane::shared::Base64Encode(result.content));
     return Serialize(document);
 }
 

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "codec.h"
+#include "crypto.h"
 
 namespace receptor {
 

@@ -65,6 +65,7 @@ enum class OpenMode {
     Read,            // existing file, reading
     CreateTruncate,  // create or truncate, writing
     Append,          // create when missing, every write goes to the end
+    CreateNew,       // create, writing; fails when anything of that name exists
 };
 
 FileHandle OpenFile(const std::string& path, OpenMode mode);

@@ -7,21 +7,28 @@
 // Both return 0 when the service answered the request, 1 when it refused it
 // with a fault (errIs 1, errCode and errMessage from the fault), and -1 when
 // the call itself failed (errIs 1 and one of the client codes of README.md).
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <type_traits>
 
+#include "cp1252.h"
+#include "noexcept_boundary.h"
+#include "safename.h"
 #include "soapmessages.h"
-#include "textcodec.h"
 #include "transport.h"
+#include "wsfields.h"
 #include "wsrecords.h"
 
 namespace {
 
-using namespace wsreceptor;
+using namespace orvane_ws_receptor;
+using orvane::FieldText;
+using orvane::PutFieldCut;
+using orvane::shared::Cp1252ToUtf8;
+using orvane::shared::Utf8ToCp1252;
 
 // Client-side failures, in errCode.
 const char kCodeFileUnreadable[] = "-101";
@@ -36,37 +43,26 @@ const char kCodeInternal[] = "-107";
 const std::uintmax_t kMaxZipBytes = std::uintmax_t{32} << 20;
 const size_t kMaxAcuseInRecord = 131071;
 
-template <size_t N>
-std::string Field(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
-template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-    size_t length = std::min(text.size(), N - 1);
-    std::memcpy(field, text.data(), length);
-    field[length] = '\0';
-}
-
 template <typename Out>
 int Fail(Out* out, const char* code, const std::string& message) {
     out->errIs = 1;
-    Put(out->errCode, code);
-    Put(out->errMessage, message);
-    return -1;
+    PutFieldCut(out->errCode, code);
+    PutFieldCut(out->errMessage, message);
+    return ORVANE_SOAP_FAILED;
 }
 
 Credentials CredentialsOf(const InParameter& in) {
-    return {AnsiToUtf8(Field(in.ruc) + Field(in.usuario)), AnsiToUtf8(Field(in.password))};
+    return {Cp1252ToUtf8(FieldText(in.ruc) + FieldText(in.usuario)),
+            Cp1252ToUtf8(FieldText(in.password))};
 }
 
 ProxySettings ProxyOf(const InParameter& in) {
     ProxySettings proxy;
-    proxy.active = Field(in.proxyActive) == "true";
-    proxy.address = Field(in.proxyAddress);
+    proxy.active = FieldText(in.proxyActive) == "true";
+    proxy.address = FieldText(in.proxyAddress);
     proxy.port = in.proxyPort;
-    proxy.user = Field(in.proxyUser);
-    proxy.password = Field(in.proxyPassword);
+    proxy.user = FieldText(in.proxyUser);
+    proxy.password = FieldText(in.proxyPassword);
     return proxy;
 }
 
@@ -83,16 +79,8 @@ bool ReadWhole(const std::string& path, std::string* bytes) {
 
 // A name made from the service's text that stays inside the folder.
 std::string SafeName(const std::string& name) {
-    std::string safe = std::filesystem::path(name).filename().string().substr(0, 120);
-    for (char& c : safe) {
-        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr) {
-            c = '_';
-        }
-    }
-    if (safe.empty() || safe == "." || safe == "..") {
-        safe = "respuesta.xml";
-    }
-    return safe;
+    std::string safe = orvane::shared::SafeNamePart(orvane::shared::LastPathComponent(name), 120);
+    return safe.empty() ? std::string("respuesta.xml") : safe;
 }
 
 // Writes `bytes` to a new file in `folder` (the system's temporary folder
@@ -130,7 +118,7 @@ std::string StoreFile(std::string folder, const std::string& name, const std::st
 template <typename Out>
 int Exchange(const InParameter& in, const char* action, const HttpBody& body, Out* out,
              Answer* answer) {
-    const std::string url = Field(in.url);
+    const std::string url = FieldText(in.url);
     if (url.empty()) {
         return Fail(out, kCodeBadParameters, "No se indico la direccion del servicio web.");
     }
@@ -148,11 +136,11 @@ int Exchange(const InParameter& in, const char* action, const HttpBody& body, Ou
     }
     if (answer->fault) {
         out->errIs = 1;
-        Put(out->errCode, Utf8ToAnsi(answer->codigo));
-        Put(out->errMessage, Utf8ToAnsi(answer->mensaje));
-        return 1;
+        PutFieldCut(out->errCode, Utf8ToCp1252(answer->codigo));
+        PutFieldCut(out->errMessage, Utf8ToCp1252(answer->mensaje));
+        return ORVANE_SOAP_REFUSED;
     }
-    return 0;
+    return ORVANE_SOAP_ANSWERED;
 }
 
 // Nothing may be thrown across the C boundary: anything unexpected (memory
@@ -160,73 +148,74 @@ int Exchange(const InParameter& in, const char* action, const HttpBody& body, Ou
 template <typename Out, typename Body>
 int Guarded(Out* out, Body&& body) {
     if (out == nullptr) {
-        return -1;
+        return ORVANE_SOAP_FAILED;
     }
-    try {
-        return body();
-    } catch (...) {
-        return Fail(out, kCodeInternal, "Error interno del cliente del servicio web.");
-    }
+    return orvane::shared::CallContained(body, [out] {
+        out->errIs = 1;
+        PutFieldCut(out->errCode, kCodeInternal);
+        PutFieldCut(out->errMessage, "Error interno del cliente del servicio web.");
+        return ORVANE_SOAP_FAILED;
+    });
 }
 
 int Envio(const InParameter& in, const SendValParameter& val, SendOutParameter* out) {
     SendRequest request;
-    const std::string fileName = Field(val.fileName);
+    const std::string fileName = FieldText(val.fileName);
     if (!ReadWhole(fileName, &request.contenido)) {
         return Fail(out, kCodeFileUnreadable, "No se pudo leer el archivo a enviar.");
     }
-    request.nombreArchivo = AnsiToUtf8(std::filesystem::path(fileName).filename().string());
-    request.numeroTransaccion = AnsiToUtf8(Field(val.numeroTransaccion));
-    request.guid = AnsiToUtf8(Field(in.guid));
-    request.ip = AnsiToUtf8(Field(in.ip));
-    request.mac = AnsiToUtf8(Field(in.mac));
-    HttpBody body = BuildSendBody(CredentialsOf(in), request, Field(in.activeMtom) == "true");
+    request.nombreArchivo = Cp1252ToUtf8(std::filesystem::path(fileName).filename().string());
+    request.numeroTransaccion = Cp1252ToUtf8(FieldText(val.numeroTransaccion));
+    request.guid = Cp1252ToUtf8(FieldText(in.guid));
+    request.ip = Cp1252ToUtf8(FieldText(in.ip));
+    request.mac = Cp1252ToUtf8(FieldText(in.mac));
+    HttpBody body = BuildSendBody(CredentialsOf(in), request, FieldText(in.activeMtom) == "true");
 
     Answer answer;
     int r = Exchange(in, "urn:orvane:receptor:v1#enviar", body, out, &answer);
-    if (r != 0) {
+    if (r != ORVANE_SOAP_ANSWERED) {
         return r;
     }
     out->errIs = 0;
-    Put(out->errMessage, Utf8ToAnsi(answer.idAcuse));
-    const std::string acuse = Utf8ToAnsi(answer.acuse);
+    PutFieldCut(out->errMessage, Utf8ToCp1252(answer.idAcuse));
+    const std::string acuse = Utf8ToCp1252(answer.acuse);
     if (acuse.size() <= kMaxAcuseInRecord) {
-        Put(out->errCode, Utf8ToAnsi(answer.codigo));
-        Put(out->stringXml, acuse);
-        return 0;
+        PutFieldCut(out->errCode, Utf8ToCp1252(answer.codigo));
+        PutFieldCut(out->stringXml, acuse);
+        return ORVANE_SOAP_ANSWERED;
     }
     // Too large for the record: handed over as a file that the caller moves.
     std::string path =
-        StoreFile(Field(val.pathAttachIn),
-                  "orvane_acuse_" + SafeName(Field(out->errMessage)) + ".xml", acuse);
+        StoreFile(FieldText(val.pathAttachIn),
+                  "orvane_acuse_" + SafeName(FieldText(out->errMessage)) + ".xml", acuse);
     if (path.empty() || path.size() >= sizeof(out->stringXml)) {
         return Fail(out, kCodeCannotStore, "No se pudo guardar el acuse recibido.");
     }
-    Put(out->errCode, "ACUSE_FILE_BIG");
-    Put(out->stringXml, path);
-    return 0;
+    PutFieldCut(out->errCode, ORVANE_ACUSE_FILE_BIG);
+    PutFieldCut(out->stringXml, path);
+    return ORVANE_SOAP_ANSWERED;
 }
 
 int Recepcion(const InParameter& in, const ReceiveValParameter& val, ReceiveOutParameter* out) {
-    HttpBody body = BuildQueryBody(CredentialsOf(in), AnsiToUtf8(Field(val.consulta)));
+    HttpBody body = BuildQueryBody(CredentialsOf(in), Cp1252ToUtf8(FieldText(val.consulta)));
     Answer answer;
     int r = Exchange(in, "urn:orvane:receptor:v1#consultar", body, out, &answer);
-    if (r != 0) {
+    if (r != ORVANE_SOAP_ANSWERED) {
         return r;
     }
     out->errIs = 0;
-    Put(out->errCode, Utf8ToAnsi(answer.codigo));
-    Put(out->errMessage, Utf8ToAnsi(answer.mensaje));
-    if (answer.codigo == "00" && answer.hasFile) {
-        std::string path = StoreFile(Field(val.pathAttachIn),
-                                     "orvane_resp_" + SafeName(Utf8ToAnsi(answer.nombreArchivo)),
+    PutFieldCut(out->errCode, Utf8ToCp1252(answer.codigo));
+    PutFieldCut(out->errMessage, Utf8ToCp1252(answer.mensaje));
+    if (answer.codigo == ORVANE_CODE_RESPONSE_FILE && answer.hasFile) {
+        std::string path = StoreFile(FieldText(val.pathAttachIn),
+                                     "orvane_resp_" + SafeName(Utf8ToCp1252(answer.nombreArchivo)),
                                      answer.contenido);
         if (path.empty() || path.size() >= sizeof(out->file_detail)) {
             return Fail(out, kCodeCannotStore, "No se pudo guardar el archivo recibido.");
         }
-        Put(out->file_detail, path);
+        PutFieldCut(out->file_detail, path);
     }
-    return 0;
+    return ORVANE_SOAP_ANSWERED;
 }
 
 }  // namespace
@@ -243,3 +232,7 @@ ORVANE_MODULE_EXPORT int gSoapRecepcion(InParameter in, ReceiveValParameter val,
 }
 
 }  // extern "C"
+
+// The controller binds them through these types.
+static_assert(std::is_same_v<decltype(&gSoapEnvio), gSoapEnvio_t>);
+static_assert(std::is_same_v<decltype(&gSoapRecepcion), gSoapRecepcion_t>);

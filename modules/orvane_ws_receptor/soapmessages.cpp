@@ -1,14 +1,14 @@
 #include "soapmessages.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cstring>
 #include <pugixml.hpp>
+#include <random>
 #include <sstream>
 
-namespace wsreceptor {
+#include "base64.h"
+
+namespace orvane_ws_receptor {
 
 namespace {
 
@@ -21,51 +21,17 @@ const char kPasswordText[] =
     "oasis-200401-wss-username-token-profile-1.0#PasswordText";
 const char kXopNs[] = "http://www.w3.org/2004/08/xop/include";
 
-std::string Base64Encode(const std::string& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]),
-                            reinterpret_cast<const unsigned char*>(bytes.data()),
-                            static_cast<int>(bytes.size()));
-    out.resize(n < 0 ? 0 : static_cast<size_t>(n));
-    return out;
-}
-
-bool Base64Decode(const std::string& text, std::string* bytes) {
-    std::string clean;
-    clean.reserve(text.size());
-    for (char c : text) {
-        if (c != '\r' && c != '\n' && c != ' ' && c != '\t') {
-            clean.push_back(c);
-        }
-    }
-    if (clean.size() % 4 != 0) {
-        return false;
-    }
-    std::string out(clean.size() / 4 * 3, '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(&out[0]),
-                            reinterpret_cast<const unsigned char*>(clean.data()),
-                            static_cast<int>(clean.size()));
-    if (n < 0) {
-        return false;
-    }
-    // The decoder counts the padding as bytes: drop them.
-    size_t padding = 0;
-    for (size_t i = clean.size(); i > 0 && clean[i - 1] == '='; --i) {
-        ++padding;
-    }
-    out.resize(static_cast<size_t>(n) - std::min(padding, static_cast<size_t>(n)));
-    *bytes = std::move(out);
-    return true;
-}
-
+// Hexadecimal digits from the system's random source: attachment names and
+// MIME boundaries must not be guessable from one request to the next, but
+// they protect no secret.
 std::string Hex(size_t bytes) {
-    unsigned char random[16];
-    RAND_bytes(random, static_cast<int>(std::min(bytes, sizeof(random))));
     static const char kDigits[] = "0123456789abcdef";
+    std::random_device source;
     std::string out;
-    for (size_t i = 0; i < std::min(bytes, sizeof(random)); ++i) {
-        out.push_back(kDigits[random[i] >> 4]);
-        out.push_back(kDigits[random[i] & 15]);
+    for (size_t i = 0; i < bytes; ++i) {
+        unsigned value = source() & 0xFF;
+        out.push_back(kDigits[value >> 4]);
+        out.push_back(kDigits[value & 15]);
     }
     return out;
 }
@@ -135,7 +101,7 @@ HttpBody BuildSendBody(const Credentials& credentials, const SendRequest& reques
         include.append_attribute("xmlns:xop") = kXopNs;
         include.append_attribute("href") = ("cid:" + attachmentId).c_str();
     } else {
-        content.text() = Base64Encode(request.contenido).c_str();
+        content.text() = orvane::shared::Base64Encode(request.contenido).c_str();
     }
     send.append_child("tns:numeroTransaccion").text() = request.numeroTransaccion.c_str();
     send.append_child("tns:guid").text() = request.guid.c_str();
@@ -210,9 +176,11 @@ bool ParseAnswer(const std::string& body, Answer* answer) {
         pugi::xml_node content = Child(payload, "contenidoArchivo");
         answer->nombreArchivo = Text(payload, "nombreArchivo");
         answer->hasFile = static_cast<bool>(content);
-        return !answer->hasFile || Base64Decode(content.child_value(), &answer->contenido);
+        return !answer->hasFile ||
+               orvane::shared::Base64Decode(content.child_value(), orvane::shared::Base64Form::kXml,
+                                            &answer->contenido);
     }
     return false;
 }
 
-}  // namespace wsreceptor
+}  // namespace orvane_ws_receptor

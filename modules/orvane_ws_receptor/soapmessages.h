@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace wsreceptor {
+namespace orvane_ws_receptor {
 
 struct Credentials {
     std::string username;  // ruc immediately followed by usuario (UTF-8)
@@ -45,4 +45,4 @@ struct Answer {
 // Reads a response envelope; false when it is not one this client understands.
 bool ParseAnswer(const std::string& body, Answer* answer);
 
-}  // namespace wsreceptor
+}  // namespace orvane_ws_receptor

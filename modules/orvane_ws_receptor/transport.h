@@ -1,9 +1,12 @@
-// One SOAP call over HTTP or HTTPS with libcurl, optionally through a proxy.
+// The module's one seam to the system: a SOAP call over HTTP or HTTPS,
+// optionally through a proxy. transport_curl.cpp implements it with libcurl
+// (and finds the module's own folder for the private authority file); a
+// Windows build puts its own transport file in its place.
 #pragma once
 
 #include <string>
 
-namespace wsreceptor {
+namespace orvane_ws_receptor {
 
 struct ProxySettings {
     bool active = false;
@@ -31,4 +34,4 @@ HttpResult PostSoap(const std::string& url, const std::string& soapAction,
                     const std::string& contentType, const std::string& body,
                     const ProxySettings& proxy);
 
-}  // namespace wsreceptor
+}  // namespace orvane_ws_receptor

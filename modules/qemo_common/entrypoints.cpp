@@ -40,6 +40,7 @@
 #include <string>
 #include <type_traits>
 
+#include "noexcept_boundary.h"
 #include "platform.h"
 #include "textcipher.h"
 #include "wsrecords.h"
@@ -47,74 +48,73 @@
 
 namespace {
 
-using qemo::CipherResult;
-using qemo::ZipVerdict;
-
-const int kNullArgument = -30;
-const int kNotSupported = -40;
+using qemo_common::CipherResult;
+using qemo_common::ZipVerdict;
 
 int CipherCode(CipherResult result) {
     switch (result) {
         case CipherResult::kOk:
-            return 0;
+            return ORVANE_CIPHER_DONE;
         case CipherResult::kTooLong:
-            return -31;
+            return ORVANE_CIPHER_TOO_LONG;
         case CipherResult::kNotOurFormat:
-            return -32;
+            return ORVANE_CIPHER_NOT_OURS;
         case CipherResult::kRejected:
-            return -33;
+            return ORVANE_CIPHER_REJECTED;
         case CipherResult::kCryptoFailure:
             break;
     }
-    return -34;
+    return ORVANE_CIPHER_CRYPTO_FAILED;
 }
 
 int ZipCode(ZipVerdict verdict) {
     switch (verdict) {
         case ZipVerdict::kValid:
-            return 0;
+            return ORVANE_ZIP_VALID;
         case ZipVerdict::kMissing:
-            return -20;
+            return ORVANE_ZIP_MISSING;
         case ZipVerdict::kSeveralEntries:
-            return -21;
+            return ORVANE_ZIP_SEVERAL_ENTRIES;
         case ZipVerdict::kNotXml:
-            return -22;
+            return ORVANE_ZIP_NOT_XML;
         case ZipVerdict::kEmpty:
-            return -23;
+            return ORVANE_ZIP_EMPTY;
         case ZipVerdict::kNotZip:
-            return -24;
+            return ORVANE_ZIP_NOT_ZIP;
         case ZipVerdict::kEntryDamaged:
-            return -25;
+            return ORVANE_ZIP_ENTRY_DAMAGED;
         case ZipVerdict::kEntryTooLarge:
-            return -26;
+            return ORVANE_ZIP_ENTRY_TOO_LARGE;
         case ZipVerdict::kUnreadable:
             break;
     }
-    return -27;
+    return ORVANE_ZIP_UNREADABLE;
 }
 
 // Both directions share the handling of arguments and of the result buffer.
 template <typename Transform>
 int TextOperation(const char* text, char* result, const char* key, Transform&& transform) {
     if (result == nullptr) {
-        return kNullArgument;
+        return ORVANE_CIPHER_NULL_ARGUMENT;
     }
     result[0] = '\0';
     if (text == nullptr || key == nullptr) {
-        return kNullArgument;
+        return ORVANE_CIPHER_NULL_ARGUMENT;
     }
-    try {
-        std::string out;
-        CipherResult outcome = transform(text, key, out);
-        if (outcome == CipherResult::kOk && out.size() < ORVANE_RESULT_BUFFER_SIZE) {
-            std::memcpy(result, out.c_str(), out.size() + 1);
-        }
-        qemo::platform::Wipe(&out[0], out.size());
-        return CipherCode(outcome);
-    } catch (...) {
-        result[0] = '\0';
-        return CipherCode(CipherResult::kCryptoFailure);
-    }
+    return orvane::shared::CallContained(
+        [&] {
+            std::string out;
+            CipherResult outcome = transform(text, key, out);
+            if (outcome == CipherResult::kOk && out.size() < ORVANE_RESULT_BUFFER_SIZE) {
+                std::memcpy(result, out.c_str(), out.size() + 1);
+            }
+            qemo_common::platform::Wipe(&out[0], out.size());
+            return CipherCode(outcome);
+        },
+        [&] {
+            result[0] = '\0';
+            return CipherCode(CipherResult::kCryptoFailure);
+        });
 }
 
 }  // namespace
@@ -122,35 +122,32 @@ int TextOperation(const char* text, char* result, const char* key, Transform&& t
 extern "C" {
 
 ORVANE_MODULE_EXPORT int DoEncryptStr(const char* text, char* result, const char* key) {
-    return TextOperation(text, result, key, qemo::EncryptText);
+    return TextOperation(text, result, key, qemo_common::EncryptText);
 }
 
 ORVANE_MODULE_EXPORT int DoDecryptStr(const char* text, char* result, const char* key) {
-    return TextOperation(text, result, key, qemo::DecryptText);
+    return TextOperation(text, result, key, qemo_common::DecryptText);
 }
 
 ORVANE_MODULE_EXPORT int XValidateZip(const char* zipPath) {
-    try {
-        return ZipCode(qemo::ValidateZip(zipPath));
-    } catch (...) {
-        return ZipCode(ZipVerdict::kUnreadable);
-    }
+    return orvane::shared::CallContained([&] { return ZipCode(qemo_common::ValidateZip(zipPath)); },
+                                         [] { return ZipCode(ZipVerdict::kUnreadable); });
 }
 
 ORVANE_MODULE_EXPORT int DoEncryptFile(int32_t, int32_t, int32_t) {
-    return kNotSupported;
+    return ORVANE_NOT_SUPPORTED;
 }
 
 ORVANE_MODULE_EXPORT int DoDecryptFile(int32_t, int32_t, int32_t) {
-    return kNotSupported;
+    return ORVANE_NOT_SUPPORTED;
 }
 
 ORVANE_MODULE_EXPORT int XZipFiles(int32_t, int32_t, int32_t) {
-    return kNotSupported;
+    return ORVANE_NOT_SUPPORTED;
 }
 
 ORVANE_MODULE_EXPORT int XUnZipFiles(int32_t, int32_t) {
-    return kNotSupported;
+    return ORVANE_NOT_SUPPORTED;
 }
 
 }  // extern "C"

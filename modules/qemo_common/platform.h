@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qemo::platform {
+namespace qemo_common::platform {
 
 const size_t kDigestSize = 32;  // SHA-256, also the AES-256 key size
 const size_t kNonceSize = 12;
@@ -46,4 +46,4 @@ enum class OpenOutcome {
 // releases it with zip_discard.
 zip_t* OpenArchive(const char* path, OpenOutcome& outcome);
 
-}  // namespace qemo::platform
+}  // namespace qemo_common::platform

@@ -14,7 +14,7 @@
 
 #include "platform.h"
 
-namespace qemo::platform {
+namespace qemo_common::platform {
 
 namespace {
 
@@ -134,4 +134,4 @@ zip_t* OpenArchive(const char* path, OpenOutcome& outcome) {
     return archive;
 }
 
-}  // namespace qemo::platform
+}  // namespace qemo_common::platform

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "base64url.h"
+#include "base64.h"
 #include "platform.h"
 
-namespace qemo {
+namespace qemo_common {
 
 namespace {
 
@@ -16,8 +16,11 @@ using platform::kNonceSize;
 using platform::kTagSize;
 
 const size_t kOverhead = kNonceSize + kTagSize;
-const size_t kMinCipherText = Base64UrlLength(kOverhead);
-const size_t kMaxCipherText = Base64UrlLength(kOverhead + kMaxPlainText);
+using orvane::shared::Base64Form;
+using orvane::shared::Base64Length;
+
+const size_t kMinCipherText = Base64Length(kOverhead, Base64Form::kUrl);
+const size_t kMaxCipherText = Base64Length(kOverhead + kMaxPlainText, Base64Form::kUrl);
 
 // Holds the derived key and wipes it when it goes.
 class Key {
@@ -57,18 +60,21 @@ CipherResult EncryptText(const char* text, const char* key, std::string& cipherT
                               cipher, tag)) {
         return CipherResult::kCryptoFailure;
     }
-    cipherText = EncodeBase64Url(message.data(), message.size());
+    orvane::shared::Base64Append(message.data(), message.size(), Base64Form::kUrl, &cipherText);
     return CipherResult::kOk;
 }
 
 CipherResult DecryptText(const char* cipherText, const char* key, std::string& text) {
     text.clear();
     size_t length = strnlen(cipherText, kMaxCipherText + 1);
-    std::vector<uint8_t> message;
+    std::string decoded;
     if (length < kMinCipherText || length > kMaxCipherText ||
-        !DecodeBase64Url(cipherText, length, message) || message.size() < kOverhead) {
+        !orvane::shared::Base64Decode(std::string_view(cipherText, length), Base64Form::kUrl,
+                                      &decoded) ||
+        decoded.size() < kOverhead) {
         return CipherResult::kNotOurFormat;
     }
+    std::vector<uint8_t> message(decoded.begin(), decoded.end());
     Key derived(key);
     if (!derived.ok()) {
         return CipherResult::kCryptoFailure;
@@ -92,4 +98,4 @@ CipherResult DecryptText(const char* cipherText, const char* key, std::string& t
     return hasNul ? CipherResult::kRejected : CipherResult::kOk;
 }
 
-}  // namespace qemo
+}  // namespace qemo_common

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace qemo {
+namespace qemo_common {
 
 // The longest text that is encrypted, in bytes.
 const size_t kMaxPlainText = 255;
@@ -25,4 +25,4 @@ CipherResult EncryptText(const char* text, const char* key, std::string& cipherT
 // `text` receives the original text, or nothing when the result is not kOk.
 CipherResult DecryptText(const char* cipherText, const char* key, std::string& text);
 
-}  // namespace qemo
+}  // namespace qemo_common

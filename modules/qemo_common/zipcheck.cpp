@@ -9,7 +9,7 @@
 
 #include "platform.h"
 
-namespace qemo {
+namespace qemo_common {
 
 namespace {
 
@@ -173,4 +173,4 @@ ZipVerdict ValidateZip(const char* path) {
     return ZipVerdict::kValid;
 }
 
-}  // namespace qemo
+}  // namespace qemo_common

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace qemo {
+namespace qemo_common {
 
 enum class ZipVerdict {
     kValid,
@@ -31,4 +31,4 @@ ZipVerdict ValidateZip(const char* path);
 // no space unless `spacesAllowed`.
 bool IsPlainXmlName(const char* name, bool spacesAllowed);
 
-}  // namespace qemo
+}  // namespace qemo_common

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace winipcfg {
+namespace qemo_winipcfg {
 
 struct Adapter {
     std::string name;
@@ -27,4 +27,4 @@ std::vector<Adapter> ListAdapters();
 // lowest metric winning. Empty when the machine has no default route.
 std::string DefaultRouteAdapter();
 
-}  // namespace winipcfg
+}  // namespace qemo_winipcfg

@@ -18,7 +18,7 @@
 
 #include "adapters.h"
 
-namespace winipcfg {
+namespace qemo_winipcfg {
 
 namespace {
 
@@ -191,4 +191,4 @@ std::string DefaultRouteAdapter() {
     return adapter;
 }
 
-}  // namespace winipcfg
+}  // namespace qemo_winipcfg

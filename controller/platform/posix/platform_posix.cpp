@@ -14,9 +14,9 @@
 #include <ctime>
 
 #include "../buffercopy.h"
-#include "../codepage.h"
 #include "../platform.h"
 #include "../wildcard.h"
+#include "cp1252.h"
 
 namespace orvane {
 namespace platform {
@@ -151,6 +151,9 @@ FileHandle OpenFile(const std::string& path, OpenMode mode) {
             break;
         case OpenMode::Append:
             flags |= O_WRONLY | O_CREAT | O_APPEND;
+            break;
+        case OpenMode::CreateNew:
+            flags |= O_WRONLY | O_CREAT | O_EXCL;
             break;
     }
     int fd;
@@ -331,11 +334,11 @@ bool ReadClassesRootDefault(const std::string&, char*, uint32_t) {
 }
 
 std::u16string AnsiToUtf16(const std::string& text) {
-    return Cp1252ToUtf16(text);
+    return shared::Cp1252ToUtf16(text);
 }
 
 std::string Utf16ToAnsi(const std::u16string& text) {
-    return Utf16ToCp1252(text);
+    return shared::Utf16ToCp1252(text);
 }
 
 }  // namespace platform

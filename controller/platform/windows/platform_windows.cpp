@@ -4,8 +4,8 @@
 // byte strings in the ANSI code page and go to the "A" functions unchanged.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
-#include <windows.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include <climits>
 #include <cstdlib>
@@ -29,8 +29,8 @@ constexpr int64_t kTicksPerSecond = 10000000;
 constexpr int64_t kTicksFrom1601To1970 = 116444736000000000LL;
 
 int64_t FileTimeToSeconds(const FILETIME& ft) {
-    int64_t ticks = static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) |
-                                         ft.dwLowDateTime);
+    int64_t ticks =
+        static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
     int64_t since1970 = ticks - kTicksFrom1601To1970;
     // Round toward the past, so that times before 1970 land on their second.
     int64_t seconds = since1970 / kTicksPerSecond;
@@ -110,8 +110,7 @@ bool IsAbsolutePath(const std::string& path) {
     }
     // "C:\dir"; "C:dir" is relative to drive C's current folder.
     unsigned char drive = static_cast<unsigned char>(path[0]);
-    return path.size() >= 3 &&
-           ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) &&
+    return path.size() >= 3 && ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) &&
            path[1] == ':' && IsSeparator(path[2]);
 }
 
@@ -193,13 +192,17 @@ FileHandle OpenFile(const std::string& path, OpenMode mode) {
             access = FILE_APPEND_DATA;
             disposition = OPEN_ALWAYS;
             break;
+        case OpenMode::CreateNew:
+            access = GENERIC_WRITE;
+            disposition = CREATE_NEW;
+            break;
     }
     // Others may read, write, rename and delete the file while it is open,
     // as they may on POSIX. Without FILE_FLAG_BACKUP_SEMANTICS a folder
     // cannot be opened at all, so Read refuses folders.
-    HANDLE file = CreateFileA(path.c_str(), access,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     return FromHandle(file);
 }
 
@@ -255,8 +258,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
         DeleteFileA(temp);
         return false;
     }
-    bool ok = WriteFile(FromHandle(file), bytes.data(), bytes.size()) &&
-              FlushFileBuffers(file) != FALSE;
+    bool ok =
+        WriteFile(FromHandle(file), bytes.data(), bytes.size()) && FlushFileBuffers(file) != FALSE;
     ok = (CloseHandle(file) != FALSE) && ok;
     // The replacement keeps the target's attributes (read-only, hidden,
     // system, archive, not indexed). Windows refuses to replace a read-only
@@ -269,8 +272,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
         DWORD kept = attributes & kKept;
         ok = SetFileAttributesA(temp, kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept) != FALSE;
     }
-    if (ok && MoveFileExA(temp, path.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (ok && MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return true;
     }
     DeleteEvenIfReadOnly(tempPath);
@@ -375,8 +377,8 @@ bool ReadClassesRootDefault(const std::string& keyName, char* buffer, uint32_t s
     }
     // A null value name reads the key's default (unnamed) value.
     DWORD length = size;
-    LONG rc = RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
-                               &length);
+    LONG rc =
+        RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &length);
     RegCloseKey(key);
     if (rc != ERROR_SUCCESS) {
         // A value that does not fit leaves the buffer's contents undefined.
@@ -406,8 +408,7 @@ std::u16string AnsiToUtf16(const std::string& text) {
         return std::u16string();
     }
     std::u16string out(static_cast<size_t>(units), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), length, reinterpret_cast<wchar_t*>(&out[0]),
-                        units);
+    MultiByteToWideChar(CP_ACP, 0, text.data(), length, reinterpret_cast<wchar_t*>(&out[0]), units);
     return out;
 }
 

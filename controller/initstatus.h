@@ -17,7 +17,4 @@ enum InitStatus : int32_t {
 // The fixed message of a failure status, or nullptr for any other value.
 const char* InitFailureMessage(int32_t status);
 
-// Writes "code|message" into `out` (which holds at least 512 bytes).
-void WriteFailure(char* out, int code, const char* message);
-
 }  // namespace orvane

@@ -26,11 +26,12 @@
 #include <vector>
 
 #include "adapters.h"
+#include "noexcept_boundary.h"
 #include "wsrecords.h"
 
 namespace {
 
-using winipcfg::Adapter;
+using qemo_winipcfg::Adapter;
 
 const int kWritten = 0;
 const int kNothing = -2;
@@ -83,12 +84,10 @@ int Guarded(char* result, Body&& body) {
     if (result == nullptr) {
         return kNullArgument;
     }
-    try {
-        return body();
-    } catch (...) {
+    return orvane::shared::CallContained(body, [result] {
         result[0] = '\0';
         return kFailed;
-    }
+    });
 }
 
 // Writes what `describe` tells of the named adapter, or the empty text for
@@ -100,7 +99,7 @@ int AboutAdapter(const char* adapterName, char* result, size_t limit, Describe&&
             result[0] = '\0';
             return kNullArgument;
         }
-        std::vector<Adapter> adapters = winipcfg::ListAdapters();
+        std::vector<Adapter> adapters = qemo_winipcfg::ListAdapters();
         const Adapter* adapter = Find(adapters, adapterName);
         return Put(result, adapter == nullptr ? std::string() : describe(*adapter), limit);
     });
@@ -115,7 +114,7 @@ ORVANE_MODULE_EXPORT int Winipcfg_GetNicAll(char* result) {
         // Whole names only: when the list would overflow the buffer, the
         // names that do not fit are left out rather than cut.
         std::string all;
-        for (const Adapter& adapter : winipcfg::ListAdapters()) {
+        for (const Adapter& adapter : qemo_winipcfg::ListAdapters()) {
             if (!Listable(adapter.name)) {
                 continue;
             }
@@ -134,8 +133,8 @@ ORVANE_MODULE_EXPORT int Winipcfg_GetNicAll(char* result) {
 
 ORVANE_MODULE_EXPORT int Winipcfg_GetNicDefault(char* result) {
     return Guarded(result, [&] {
-        std::vector<Adapter> adapters = winipcfg::ListAdapters();
-        std::string routed = winipcfg::DefaultRouteAdapter();
+        std::vector<Adapter> adapters = qemo_winipcfg::ListAdapters();
+        std::string routed = qemo_winipcfg::DefaultRouteAdapter();
         if (Listable(routed) && Find(adapters, routed.c_str()) != nullptr) {
             return Put(result, routed, kMaxText);
         }

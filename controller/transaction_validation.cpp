@@ -3,9 +3,9 @@
 
 #include "fileaudit.h"
 #include "fileutil.h"
+#include "initstatus.h"
 #include "installation.h"
 #include "propertiesfile.h"
-#include "statusmessages.h"
 #include "textfile.h"
 #include "transaction.h"
 
@@ -94,7 +94,7 @@ void Transaction::InitializeConfig(std::string path) {
     orvane::PropertiesFile settings;
     settings.Load(fileApp);
     std::string configured;
-    settings.GetValue("configuration.pathApplication", configured);
+    settings.GetValue(orvane::key::kPathApplication, configured);
     if (!configured.empty()) {
         return;
     }
@@ -102,16 +102,16 @@ void Transaction::InitializeConfig(std::string path) {
         const char* folder;
         const char* key;
     } kWorkingFolders[] = {
-        {"AttachIn", "configuration.pathAttachIn"},
-        {"AttachOut", "configuration.pathAttachOut"},
-        {"SourceIn", "configuration.pathSourceIn"},
-        {"SourceOut", "configuration.pathSourceOut"},
+        {"AttachIn", orvane::key::kPathAttachIn},
+        {"AttachOut", orvane::key::kPathAttachOut},
+        {"SourceIn", orvane::key::kPathSourceIn},
+        {"SourceOut", orvane::key::kPathSourceOut},
     };
-    settings.RemoveKey("configuration.pathApplication");
+    settings.RemoveKey(orvane::key::kPathApplication);
     for (const auto& working : kWorkingFolders) {
         settings.RemoveKey(working.key);
     }
-    settings.SetValue("configuration.pathApplication", path);
+    settings.SetValue(orvane::key::kPathApplication, path);
     orvane::FileUtil m_lib1;
     for (const auto& working : kWorkingFolders) {
         const std::string folder = JoinPath(path, working.folder);

@@ -1,4 +1,5 @@
 #include "orvane_api.h"
+
 #include "platform/platform.h"
 
 extern "C" void OrvaneSetModuleFolder(const char* folder) {

@@ -1,4 +1,4 @@
-#include "fault.h"
+#include "faultplan.h"
 
 #include <cstdlib>
 

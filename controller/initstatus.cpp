@@ -1,6 +1,4 @@
-#include "statusmessages.h"
-
-#include <cstdio>
+#include "initstatus.h"
 
 namespace orvane {
 
@@ -19,13 +17,6 @@ const char* InitFailureMessage(int32_t status) {
         default:
             return nullptr;
     }
-}
-
-void WriteFailure(char* out, int code, const char* message) {
-    char codeText[16];
-    std::snprintf(codeText, sizeof(codeText), "%d", code);
-    // Every message of the system is far shorter than the smallest answer buffer.
-    std::snprintf(out, 512, "%s|%s", codeText, message);
 }
 
 }  // namespace orvane

@@ -1,7 +1,6 @@
-// The text conversions of orvane_ws_receptor: record fields in Windows-1252,
-// SOAP messages in UTF-8. Compiled in from the module's source, as the module
-// exports only its entry points.
-#include "textcodec.h"
+// The Windows-1252 conversions: record fields and settings in Windows-1252,
+// SOAP messages and terminals in UTF-8, automation strings in UTF-16.
+#include "cp1252.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +9,12 @@
 
 namespace {
 
-using wsreceptor::AnsiToUtf8;
-using wsreceptor::Utf8ToAnsi;
+std::string AnsiToUtf8(const std::string& text) {
+    return orvane::shared::Cp1252ToUtf8(text);
+}
+std::string Utf8ToAnsi(const std::string& text) {
+    return orvane::shared::Utf8ToCp1252(text);
+}
 
 TEST(TextCodec, EveryWindows1252ByteSurvivesUtf8) {
     std::string every;
@@ -62,5 +65,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Malformed{"OverlongThreeBytes", "\xE0\x81\xBC", "???"},
                       Malformed{"OverlongFourBytes", "\xF0\x80\x80\xAF", "????"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return info.param.label; });
+
+TEST(TextCodec, StrictFormRefusesWhatTheLenientFormReplaces) {
+    std::string out = "untouched";
+    EXPECT_FALSE(orvane::shared::Utf8ToCp1252Strict("a\xE4\xB8\xAD", &out));  // no byte for it
+    EXPECT_FALSE(orvane::shared::Utf8ToCp1252Strict(std::string("\xC0\x80", 2), &out));
+    EXPECT_EQ(out, "untouched");
+    ASSERT_TRUE(orvane::shared::Utf8ToCp1252Strict("a\xC3\xB1\xE2\x82\xAC?", &out));
+    EXPECT_EQ(out, "a\xF1\x80?");
+}
+
+TEST(TextCodec, Utf16RoundTripOfEveryByte) {
+    std::string every;
+    for (int byte = 0; byte < 256; ++byte) {
+        every += static_cast<char>(byte);
+    }
+    EXPECT_EQ(orvane::shared::Utf16ToCp1252(orvane::shared::Cp1252ToUtf16(every)), every);
+    EXPECT_EQ(orvane::shared::Utf16ToCp1252(u"\u4E2D"), "?");
+}
 
 }  // namespace

@@ -1,14 +1,26 @@
-#include "transport.h"
-
+// The transport with libcurl, for Linux and the other POSIX systems.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <filesystem>
 
-#include "modulefolder.h"
+#include "transport.h"
 
-namespace wsreceptor {
+namespace orvane_ws_receptor {
 
 namespace {
+
+// The folder that holds this module's file (an installation keeps its
+// modules there), or the empty text when the system cannot tell.
+std::string ModuleFolder() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) == 0 || info.dli_fname == nullptr) {
+        return std::string();
+    }
+    std::string path = info.dli_fname;
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
 
 const long kConnectTimeoutSeconds = 20;
 const long kTotalTimeoutSeconds = 180;
@@ -88,4 +100,4 @@ HttpResult PostSoap(const std::string& url, const std::string& soapAction,
     return result;
 }
 
-}  // namespace wsreceptor
+}  // namespace orvane_ws_receptor

@@ -17,8 +17,8 @@
 //               characters (and stored so)
 //   none        nothing
 // At most one of status, malformed, drop and truncated.
-#ifndef ORVANE_RECEPTOR_FAULT_H
-#define ORVANE_RECEPTOR_FAULT_H
+#ifndef ORVANE_RECEPTOR_FAULTPLAN_H
+#define ORVANE_RECEPTOR_FAULTPLAN_H
 
 #include <string>
 
@@ -43,4 +43,4 @@ bool ParseFaultPlan(const std::string& text, FaultPlan* plan, std::string* error
 
 }  // namespace receptor
 
-#endif  // ORVANE_RECEPTOR_FAULT_H
+#endif  // ORVANE_RECEPTOR_FAULTPLAN_H

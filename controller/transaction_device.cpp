@@ -1,0 +1,45 @@
+// The network adapter whose addresses travel with every request: kept when
+// the configured one exists, otherwise replaced by the default one.
+#include <vector>
+
+#include "fileutil.h"
+#include "installation.h"
+#include "logging.h"
+#include "propertiesfile.h"
+#include "split.h"
+#include "transaction.h"
+#include "wsroutine.h"
+
+namespace orvaneClient {
+
+using orvane::JoinPath;
+
+void Transaction::InitializeDevice(std::string path) {
+    const std::string fileApp = JoinPath(path, orvane::kApplicationProperties);
+    orvane::PropertiesFile settings;
+    settings.Load(fileApp);
+    std::string deviceName;
+    settings.GetValue(orvane::key::kDeviceName, deviceName);
+
+    orvane::WsRoutine gateway;
+    bool replace = true;
+    if (!deviceName.empty()) {
+        std::vector<std::string> adapters;
+        orvane::Split(gateway.GetDeviceAll(), "|", adapters, true);
+        for (const std::string& adapter : adapters) {
+            if (!adapter.empty() && adapter == deviceName) {
+                replace = false;
+            }
+        }
+    }
+    if (!replace) {
+        return;
+    }
+    settings.RemoveKey(orvane::key::kDeviceName);
+    const std::string name = gateway.GetDeviceDefault();
+    settings.SetValue(orvane::key::kDeviceName, name);
+    settings.Save(fileApp);
+    ORVANE_LOG_INFO(logger, "InitializeDevice, get device default :: " << name);
+}
+
+}  // namespace orvaneClient
