@@ -3,6 +3,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define ORVANE_SHA1_X86 1
 #endif
@@ -130,7 +131,15 @@ __attribute__((target("sha,sse4.1"))) void CompressCpu(uint32_t state[5],
 
 bool Sha1::CpuHasShaInstructions() {
 #ifdef ORVANE_SHA1_X86
-    static const bool has = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+    // CPUID leaf 1: SSE4.1 in ECX bit 19; leaf 7: SHA in EBX bit 29. Asked
+    // directly, since not every compiler knows "sha" as a feature name.
+    static const bool has = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & (1u << 19)) == 0) {
+            return false;
+        }
+        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 29)) != 0;
+    }();
     return has;
 #else
     return false;

@@ -19,4 +19,10 @@ extern "C" {
 // path; hosts such as the command-line tool call this to point at an
 // installation folder.
 ORVANE_API void OrvaneSetModuleFolder(const char* folder);
+
+// For tests: every file operation of the controller first asks `hook`
+// (operation codes and signature in faulthook.h); a non-zero answer makes the
+// operation fail as the system would. NULL removes the hook. Process-wide.
+typedef int (*OrvaneFaultHook)(int operation, const char* path);
+ORVANE_API void OrvaneSetFaultHook(OrvaneFaultHook hook);
 }

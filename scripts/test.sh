@@ -1,8 +1,34 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test:
+#   1. the suite, built with warnings as errors (build/);
+#   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+#      (build-asan/);
+#   3. every fuzzer for a fixed number of inputs from its kept corpus
+#      (build-fuzz/, clang and libFuzzer).
+# Any failure, sanitizer report or fuzzer finding fails the run.
+#   ORVANE_QUICK=1        only step 1
+#   ORVANE_FUZZ_RUNS=N    inputs per fuzzer (default 20000)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
+jobs="$(nproc)"
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "suite"
 bash "$root/scripts/build.sh"
 build="${ORVANE_BUILD_DIR:-$root/build}"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" </dev/null
+ctest --test-dir "$build" --output-on-failure -j "$jobs" </dev/null
+[ "${ORVANE_QUICK:-0}" = 1 ] && exit 0
+
+step "suite with AddressSanitizer and UndefinedBehaviorSanitizer"
+asan="${ORVANE_ASAN_BUILD_DIR:-$root/build-asan}"
+cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON \
+    -DORVANE_SANITIZE=ON -DORVANE_BUILD_BENCH=OFF >/dev/null
+cmake --build "$asan" -j "$jobs" >/dev/null
+# Leaks count as failures; a sanitizer report stops the program with an error.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$asan" --output-on-failure -j "$jobs" </dev/null
+
+step "fuzzers"
+bash "$root/fuzz/run.sh" --runs "${ORVANE_FUZZ_RUNS:-20000}"

@@ -5,6 +5,10 @@
 // here and implemented once per platform (posix/, windows/). No other file of
 // the controller includes a system header. All functions are safe to call from
 // one thread at a time; the extra module folder is process-wide state.
+//
+// Every file operation passes the fault hook of shared/faulthook.h first
+// (fileops.cpp), so that tests can make any of them fail on purpose; the
+// platform files implement the plain operations (os.h).
 #pragma once
 
 #include <cstddef>
@@ -74,7 +78,13 @@ int64_t ReadFile(FileHandle file, void* buffer, size_t count);
 // Writes all `count` bytes; false when any could not be written.
 bool WriteFile(FileHandle file, const void* buffer, size_t count);
 bool SyncFile(FileHandle file);
+// Closes the handle in every case; false when the system reported a failure
+// (on some file systems the last write errors show only here).
 bool CloseFile(FileHandle file);
+// The length in bytes of an open file, -1 on error.
+int64_t FileLength(FileHandle file);
+// Cuts the file at `path` to `size` bytes (never longer than it is).
+bool TruncateFile(const std::string& path, uint64_t size);
 // Copies everything from the current position of `source` to its end into
 // `target`, with the kernel's copy where there is one. Returns the number of
 // bytes copied, or -1 on error.
@@ -84,6 +94,15 @@ int64_t CopyFileData(FileHandle source, FileHandle target);
 // as it was: a uniquely named temporary in the same folder, flushed to disk and
 // renamed over the target, keeping the target's permissions.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+// Advisory locks between processes on the whole of an open file (for
+// instance a lock file opened with OpenMode::Append). A lock goes with its
+// handle: closing the handle, or the end of the process, releases it.
+enum class LockMode { Shared, Exclusive };
+// Waits at most `waitMilliseconds` (0: not at all) while another process
+// holds a conflicting lock; false when the lock was not obtained.
+bool LockFile(FileHandle file, LockMode mode, int waitMilliseconds);
+bool UnlockFile(FileHandle file);
 
 // ---------------------------------------------------------------------------
 // Time.

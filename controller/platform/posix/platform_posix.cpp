@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -14,6 +15,7 @@
 #include <ctime>
 
 #include "../buffercopy.h"
+#include "../os.h"
 #include "../platform.h"
 #include "../wildcard.h"
 #include "cp1252.h"
@@ -64,6 +66,8 @@ bool ToCalendar(const struct tm& tm, CalendarTime* out) {
 bool IsAbsolutePath(const std::string& path) {
     return !path.empty() && path[0] == '/';
 }
+
+namespace os {
 
 bool FindEntry(const std::string& pattern, EntryInfo* info) {
     if (pattern.empty()) {
@@ -230,37 +234,68 @@ int64_t CopyFileData(FileHandle source, FileHandle target) {
     return CopyThroughBuffer(source, target);
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
-    std::string folder;
-    std::string name;
-    SplitFolder(path, &folder, &name);
-    std::string temp = folder + "/." + name + ".XXXXXX";
-    int fd = mkstemp(&temp[0]);
-    if (fd < 0) {
+int64_t FileLength(FileHandle file) {
+    struct stat st;
+    return fstat(FileDescriptor(file), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+bool TruncateFile(const std::string& path, uint64_t size) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) < size) {
         return false;
     }
+    return truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
+
+bool TryLockFile(FileHandle file, LockMode mode) {
+    // flock locks belong to the open file, so two objects of one process on
+    // one lock file see each other too; the kernel drops them with the file.
+    int operation = (mode == LockMode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    int rc;
+    do {
+        rc = flock(FileDescriptor(file), operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+bool UnlockFile(FileHandle file) {
+    return flock(FileDescriptor(file), LOCK_UN) == 0;
+}
+
+void SleepMilliseconds(int milliseconds) {
+    struct timespec delay;
+    delay.tv_sec = milliseconds / 1000;
+    delay.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+    while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+    }
+}
+
+bool CopyPermissions(const std::string& target, const std::string& temp) {
     struct stat st;
     mode_t mode;
-    if (stat(path.c_str(), &st) == 0) {
+    if (stat(target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0 && WriteFile(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0) {
-        int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            fsync(dirFd);
-            close(dirFd);
-        }
-        return true;
-    }
-    unlink(temp.c_str());
-    return false;
+    return chmod(temp.c_str(), mode) == 0;
 }
+
+void SyncFolder(const std::string& folder) {
+    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+}
+
+uint64_t ProcessId() {
+    return static_cast<uint64_t>(getpid());
+}
+
+}  // namespace os
 
 int64_t CurrentTime() {
     return static_cast<int64_t>(std::time(nullptr));

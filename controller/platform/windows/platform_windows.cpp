@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "../buffercopy.h"
+#include "../os.h"
 #include "../platform.h"
 
 namespace orvane {
@@ -61,20 +62,6 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-// The folder part of a path ("." when there is none), for a temporary that
-// must sit beside the file it replaces.
-std::string FolderOf(const std::string& path) {
-    size_t cut = path.find_last_of("\\/");
-    if (cut == std::string::npos) {
-        return ".";
-    }
-    // "C:\name" and "\name": keep the separator, it names the root.
-    if (cut == 0 || (cut == 2 && path[1] == ':')) {
-        return path.substr(0, cut + 1);
-    }
-    return path.substr(0, cut);
-}
-
 bool IsDotEntry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
@@ -88,13 +75,6 @@ bool ToCalendar(const struct tm& tm, CalendarTime* out) {
     out->second = tm.tm_sec;
     out->weekday = tm.tm_wday;
     return true;
-}
-
-// Deletes a file even when it carries the read-only attribute, which
-// DeleteFile refuses.
-void DeleteEvenIfReadOnly(const std::string& path) {
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(path.c_str());
 }
 
 }  // namespace
@@ -113,6 +93,8 @@ bool IsAbsolutePath(const std::string& path) {
     return path.size() >= 3 && ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) &&
            path[1] == ':' && IsSeparator(path[2]);
 }
+
+namespace os {
 
 bool FindEntry(const std::string& pattern, EntryInfo* info) {
     if (pattern.empty()) {
@@ -244,40 +226,71 @@ int64_t CopyFileData(FileHandle source, FileHandle target) {
     return CopyThroughBuffer(source, target);
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
-    // GetTempFileName creates an empty file of a unique name ("orvXXXX.tmp")
-    // in the target's folder, so the final move never crosses a volume.
-    char temp[MAX_PATH];
-    if (GetTempFileNameA(FolderOf(path).c_str(), "orv", 0, temp) == 0) {
-        return false;
-    }
-    const std::string tempPath(temp);
-    HANDLE file = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+int64_t FileLength(FileHandle file) {
+    LARGE_INTEGER size;
+    return GetFileSizeEx(ToHandle(file), &size) ? static_cast<int64_t>(size.QuadPart) : -1;
+}
+
+bool TruncateFile(const std::string& path, uint64_t size) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        DeleteFileA(temp);
         return false;
     }
-    bool ok =
-        WriteFile(FromHandle(file), bytes.data(), bytes.size()) && FlushFileBuffers(file) != FALSE;
-    ok = (CloseHandle(file) != FALSE) && ok;
-    // The replacement keeps the target's attributes (read-only, hidden,
-    // system, archive, not indexed). Windows refuses to replace a read-only
-    // target (access denied): the move fails and the target stays as it was.
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    if (ok && attributes != INVALID_FILE_ATTRIBUTES) {
-        const DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-        DWORD kept = attributes & kKept;
-        ok = SetFileAttributesA(temp, kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept) != FALSE;
+    LARGE_INTEGER length;
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(size);
+    bool ok = GetFileSizeEx(file, &length) && static_cast<uint64_t>(length.QuadPart) >= size &&
+              SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    return (CloseHandle(file) != FALSE) && ok;
+}
+
+bool TryLockFile(FileHandle file, LockMode mode) {
+    // The whole file, as far as it could ever reach; released with the handle.
+    OVERLAPPED at = {};
+    DWORD flags = LOCKFILE_FAIL_IMMEDIATELY;
+    if (mode == LockMode::Exclusive) {
+        flags |= LOCKFILE_EXCLUSIVE_LOCK;
     }
-    if (ok && MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return LockFileEx(ToHandle(file), flags, 0, MAXDWORD, MAXDWORD, &at) != FALSE;
+}
+
+bool UnlockFile(FileHandle file) {
+    OVERLAPPED at = {};
+    return UnlockFileEx(ToHandle(file), 0, MAXDWORD, MAXDWORD, &at) != FALSE;
+}
+
+void SleepMilliseconds(int milliseconds) {
+    Sleep(static_cast<DWORD>(milliseconds));
+}
+
+bool CopyPermissions(const std::string& target, const std::string& temp) {
+    // The replacement keeps the target's attributes (hidden, system, archive,
+    // not indexed). Windows refuses to replace a read-only target: the save
+    // fails and the target stays as it was.
+    DWORD attributes = GetFileAttributesA(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
         return true;
     }
-    DeleteEvenIfReadOnly(tempPath);
-    return false;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return false;
+    }
+    const DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    DWORD kept = attributes & kKept;
+    return SetFileAttributesA(temp.c_str(), kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept) != FALSE;
 }
+
+void SyncFolder(const std::string&) {
+    // MoveFileEx with MOVEFILE_WRITE_THROUGH returns once the rename is durable.
+}
+
+uint64_t ProcessId() {
+    return static_cast<uint64_t>(GetCurrentProcessId());
+}
+
+}  // namespace os
 
 int64_t CurrentTime() {
     FILETIME now;
@@ -371,7 +384,7 @@ bool ReadClassesRootDefault(const std::string& keyName, char* buffer, uint32_t s
     }
     buffer[0] = '\0';
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_ALL_ACCESS, &key) !=
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_QUERY_VALUE, &key) !=
         ERROR_SUCCESS) {
         return false;
     }
