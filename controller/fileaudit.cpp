@@ -91,11 +91,56 @@ int FileAudit::DigestFile(std::string path, std::string& digest) {
     return 0;
 }
 
-// Codes: 0 the source's lines and the signature line are all on disk; -2 no
-// entry of the source's name; -3 the target cannot be created, opened or
-// fully written; -1 the source cannot be opened or read to its end. After -1
-// the target may hold part of the source without a signature line.
-int FileAudit::AppendSigned(std::string source, std::string target, std::string digest) {
+namespace {
+
+// Copies a file into a text-mode target in large blocks: every LF that does
+// not follow a CR becomes CR LF, CR LF stays, a lone CR stays, as reading it
+// line by line and writing each line with its line end would give. The one
+// line end that closes the last line (an empty one when the file ended with
+// a line end) is written by the caller.
+class TextModeCopy {
+  public:
+    explicit TextModeCopy(TextWriter& out) : out_(out) {}
+
+    void Add(const char* data, size_t size) {
+        converted_.clear();
+        size_t start = 0;
+        for (const char* lf = static_cast<const char*>(std::memchr(data, '\n', size));
+             lf != nullptr;
+             lf = static_cast<const char*>(std::memchr(lf + 1, '\n', size - (lf + 1 - data)))) {
+            size_t at = static_cast<size_t>(lf - data);
+            char before = at > 0 ? data[at - 1] : lastByte_;
+            if (before != '\r') {
+                converted_.append(data + start, at - start);
+                converted_ += "\r\n";
+                start = at + 1;
+            }
+        }
+        if (size > 0) {
+            lastByte_ = data[size - 1];
+        }
+        if (start == 0) {
+            out_.WriteBytes(data, size);
+            return;
+        }
+        converted_.append(data + start, size - start);
+        out_.WriteBytes(converted_.data(), converted_.size());
+    }
+
+  private:
+    TextWriter& out_;
+    std::string converted_;
+    char lastByte_ = '\0';
+};
+
+const size_t kSealBlock = 1 << 20;
+
+// The signed append: the source's bytes through TextModeCopy, the closing
+// line end, the signature line. With `digestIn` the signature carries that
+// digest; otherwise the digest of the bytes read is computed on the way and
+// returned through `digestOut`.
+int AppendSignedPass(const std::string& source, const std::string& target,
+                     const std::string* digestIn, std::string* digestOut) {
     if (FileOps().FileExists(source) != 0) {
         return -2;
     }
@@ -104,24 +149,65 @@ int FileAudit::AppendSigned(std::string source, std::string target, std::string 
     if (!out.IsOpen()) {
         return -3;
     }
-    // No stop at 0x1A: the running log is copied whole.
-    LineReader in(source, /*stopAtCtrlZ=*/false);
-    if (!in.IsOpen()) {
+    platform::FileHandle in = platform::OpenFile(source, platform::OpenMode::Read);
+    if (in == platform::kInvalidFile) {
+        out.Abandon();
         return -1;
     }
-    // A source ending with a line end yields a last, empty line, which is
-    // copied as an empty line before the signature.
-    std::string line;
-    while (in.ReadLine(&line)) {
-        out.WriteLine(line);
+    std::unique_ptr<char[]> block(new (std::nothrow) char[kSealBlock]);
+    Sha1 sha;
+    TextModeCopy copy(out);
+    bool readFailed = block == nullptr;
+    while (!readFailed) {
+        int64_t n = platform::ReadFile(in, block.get(), kSealBlock);
+        if (n <= 0) {
+            readFailed = n < 0;
+            break;
+        }
+        if (digestOut != nullptr) {
+            sha.Input(reinterpret_cast<const unsigned char*>(block.get()), static_cast<size_t>(n));
+        }
+        copy.Add(block.get(), static_cast<size_t>(n));
     }
-    if (in.Failed()) {
-        out.Close();
+    platform::CloseFile(in);
+    std::string digest;
+    if (digestIn != nullptr) {
+        digest = *digestIn;
+    } else if (!readFailed) {
+        uint32_t words[5];
+        if (!sha.Result(words)) {
+            readFailed = true;
+        } else {
+            char text[48];
+            std::snprintf(text, sizeof(text), "%08X %08X %08X %08X %08X", words[0], words[1],
+                          words[2], words[3], words[4]);
+            digest = text;
+        }
+    }
+    if (readFailed) {
+        out.Abandon();
         return -1;
     }
-    out.WriteLine("------=" + digest + "--");
+    out.Write("\n------=" + digest + "--\n");
     // The caller deletes the source after a 0: the seal must be on the disk.
-    return out.Close(/*durable=*/true) ? 0 : -3;
+    if (!out.Close(/*durable=*/true)) {
+        return -3;
+    }
+    if (digestOut != nullptr) {
+        *digestOut = digest;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int FileAudit::AppendSigned(std::string source, std::string target, std::string digest) {
+    return AppendSignedPass(source, target, &digest, nullptr);
+}
+
+int FileAudit::SealInto(const std::string& source, const std::string& target,
+                        std::string& digest) {
+    return AppendSignedPass(source, target, nullptr, &digest);
 }
 
 void FileAudit::GetCurrentDate(DateParts& date) {

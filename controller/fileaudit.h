@@ -26,11 +26,18 @@ class FileAudit {
     // (a line on standard output). `digest` is written only on success.
     int DigestFile(std::string path, std::string& digest);
     // Appends the source's lines to the target in text mode, then the line
-    // "------=" + digest + "--". 0 when everything was written; -2 when the
-    // source does not exist; -1 when the source could not be opened or read
-    // to its end (the target may then hold part of it, unsigned); -3 when the
-    // target could not be created, opened or fully written.
+    // "------=" + digest + "--". 0 when everything was written and is on the
+    // disk; -2 when the source does not exist; -1 when the source could not
+    // be opened or read to its end; -3 when the target could not be created,
+    // opened, fully written or made durable. On every failure the target is
+    // put back as it was.
     int AppendSigned(std::string source, std::string target, std::string digest);
+    // The seal of the running log: DigestFile and AppendSigned in one read of
+    // the source, so that the signature certainly covers the bytes copied.
+    // `digest` receives the digest text on success. Codes as AppendSigned.
+    // Every failure puts the target back to its former length (a target the
+    // call created is removed): the target never holds an unsigned part.
+    int SealInto(const std::string& source, const std::string& target, std::string& digest);
     // Today's local date.
     void GetCurrentDate(DateParts& date);
     // Local date of the file's last write; `date` is left as it was when

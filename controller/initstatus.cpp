@@ -14,6 +14,8 @@ const char* InitFailureMessage(int32_t status) {
         case kStatusLoggingAltered:
             return "El archivo log4cplus.properties no tiene los valores correctos o han sido "
                    "modificados, DEBERA DE RESTAURAR el archivo original.";
+        case kStatusInternal:
+            return "Error interno del componente.";
         default:
             return nullptr;
     }

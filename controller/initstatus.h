@@ -12,6 +12,9 @@ enum InitStatus : int32_t {
     kStatusFilesMissing = -50,
     kStatusKeysMissing = -51,
     kStatusLoggingAltered = -52,
+    // The installation was valid, but its preparation failed unexpectedly
+    // (memory exhausted): the component does not work rather than work half.
+    kStatusInternal = -98,
 };
 
 // The fixed message of a failure status, or nullptr for any other value.

@@ -5,7 +5,9 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loglevel.h>
 
+#include <cstdio>
 #include <sstream>
+#include <string>
 
 namespace orvane {
 
@@ -16,6 +18,29 @@ inline log4cplus::Logger ControllerLogger() {
     return log4cplus::Logger::getInstance(kLoggerName);
 }
 
+// A record is one line: line breaks and other control characters in the
+// values it shows (a query, a message of the service) are written as escapes,
+// so that no value can start a record of its own.
+inline std::string OneLine(std::string text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c >= 0x20 && c != 0x7F) {
+            ++at;
+            continue;
+        }
+        char escape[5];
+        if (c == '\n' || c == '\r' || c == '\t') {
+            std::snprintf(escape, sizeof(escape), "\\%c", c == '\n' ? 'n' : c == '\r' ? 'r' : 't');
+        } else {
+            std::snprintf(escape, sizeof(escape), "\\x%02X", c);
+        }
+        text.replace(at, 1, escape);
+        at += std::char_traits<char>::length(escape);
+    }
+    return text;
+}
+
 }  // namespace orvane
 
 #define ORVANE_LOG_INFO(logger, parts)                                                   \
@@ -23,7 +48,7 @@ inline log4cplus::Logger ControllerLogger() {
         if ((logger).isEnabledFor(log4cplus::INFO_LOG_LEVEL)) {                          \
             std::ostringstream orvaneRecord_;                                            \
             orvaneRecord_ << parts;                                                      \
-            (logger).forcedLog(log4cplus::INFO_LOG_LEVEL, orvaneRecord_.str(), __FILE__, \
-                               __LINE__);                                                \
+            (logger).forcedLog(log4cplus::INFO_LOG_LEVEL, orvane::OneLine(orvaneRecord_.str()), \
+                               __FILE__, __LINE__);                                      \
         }                                                                                \
     } while (0)

@@ -27,7 +27,7 @@ bool PropertiesFile::Load(const std::string& path) {
         }
         pairs_.emplace(line.substr(0, equals), line.substr(equals + 1));
     }
-    return true;
+    return !reader.Failed();
 }
 
 bool PropertiesFile::GetValue(const std::string& key, std::string& value) const {

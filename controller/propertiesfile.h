@@ -19,7 +19,9 @@ class PropertiesFile {
     virtual ~PropertiesFile() = default;
 
     // Merges the file's pairs into the map (present keys keep their value).
-    // False, with the map unchanged, when the file cannot be opened.
+    // False, with the map unchanged, when the file cannot be opened; false
+    // too when a read fails before the end (the map may then hold part of
+    // the file): a file that was not read whole must never be saved over.
     bool Load(const std::string& path);
     // True with the value copied out when the key is present; otherwise false
     // and `value` untouched.

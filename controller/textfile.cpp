@@ -16,7 +16,19 @@ void AppendTextMode(std::string& out, const std::string& text) {
 }
 
 TextWriter::TextWriter(const std::string& path, platform::OpenMode mode)
-    : file_(platform::OpenFile(path, mode)) {}
+    : path_(path),
+      mode_(mode),
+      existed_(mode == platform::OpenMode::Append && platform::FindEntry(path, nullptr)),
+      file_(platform::OpenFile(path, mode)) {
+    if (IsOpen() && mode_ == platform::OpenMode::Append) {
+        startLength_ = platform::FileLength(file_);
+        if (startLength_ < 0) {
+            // Without its length an append could not be undone: refuse it.
+            platform::CloseFile(file_);
+            file_ = platform::kInvalidFile;
+        }
+    }
+}
 
 TextWriter::~TextWriter() {
     Close();
@@ -31,6 +43,26 @@ void TextWriter::Write(const std::string& text) {
     if (buffer_.size() >= kFlushSize) {
         Flush();
     }
+}
+
+void TextWriter::WriteBytes(const char* data, size_t size) {
+    if (!IsOpen()) {
+        failed_ = true;
+        return;
+    }
+    if (buffer_.size() + size < kFlushSize) {
+        buffer_.append(data, size);
+        return;
+    }
+    // Large pieces go straight to the file, after what is buffered.
+    if (Flush() && !platform::WriteFile(file_, data, size)) {
+        failed_ = true;
+    }
+}
+
+void TextWriter::Abandon() {
+    failed_ = true;
+    Close();
 }
 
 bool TextWriter::Flush() {
@@ -53,7 +85,18 @@ bool TextWriter::Close(bool durable) {
         failed_ = true;
     }
     file_ = platform::kInvalidFile;
+    if (failed_ && (mode_ == platform::OpenMode::Append || mode_ == platform::OpenMode::CreateNew)) {
+        RollBack();
+    }
     return !failed_;
+}
+
+void TextWriter::RollBack() {
+    if (mode_ == platform::OpenMode::CreateNew || !existed_) {
+        platform::RemoveFile(path_);
+    } else {
+        platform::TruncateFile(path_, static_cast<uint64_t>(startLength_));
+    }
 }
 
 LineReader::LineReader(const std::string& path, bool stopAtCtrlZ)

@@ -15,6 +15,11 @@ void AppendTextMode(std::string& out, const std::string& text);
 
 // Writes text through a buffer; the file is created when missing.
 // Not copyable; closes on destruction.
+//
+// Appending and creating a new file are all or nothing: when any byte could
+// not be written, Close cuts the file back to the length it had when it was
+// opened (and removes it when the write created it), so a failure never
+// leaves a partial record or file behind.
 class TextWriter {
   public:
     TextWriter(const std::string& path, platform::OpenMode mode);
@@ -25,13 +30,23 @@ class TextWriter {
     bool IsOpen() const { return file_ != platform::kInvalidFile; }
     void Write(const std::string& text);
     void WriteLine(const std::string& text) { Write(text + "\n"); }
+    // Writes bytes as they are, without the line-end translation.
+    void WriteBytes(const char* data, size_t size);
+    // Gives the write up: closes and, for an append, puts the file back as
+    // it was (Close does the same after any failure).
+    void Abandon();
     // Flushes and closes; false when any byte could not be written. With
     // `durable`, the bytes are on the disk before it returns.
     bool Close(bool durable = false);
 
   private:
     bool Flush();
+    void RollBack();
 
+    std::string path_;
+    platform::OpenMode mode_;
+    bool existed_ = false;
+    int64_t startLength_ = 0;
     platform::FileHandle file_;
     std::string buffer_;
     bool failed_ = false;

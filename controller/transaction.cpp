@@ -13,6 +13,7 @@
 #include "installation.h"
 #include "logconfig.h"
 #include "logging.h"
+#include "logsession.h"
 #include "noexcept_boundary.h"
 #include "platform/platform.h"
 #include "wsreceive.h"
@@ -54,6 +55,17 @@ void ArchiveIfOlder(FileAudit& proc, const std::string& file, const std::string&
         orvane::platform::RenameNoReplace(file, ArchiveName(folder, name, timeFile));
     }
 }
+
+// The longest a start waits while another process seals the folder's logs.
+const int kSealWaitMilliseconds = 30000;
+
+// Leaves the log session at the end of a finalisation, however it ends.
+struct SessionEnd {
+    SessionEnd() = default;
+    SessionEnd(const SessionEnd&) = delete;
+    SessionEnd& operator=(const SessionEnd&) = delete;
+    ~SessionEnd() { orvane::LogSession::Leave(); }
+};
 
 const char* Text(const char* text) {
     return text == nullptr ? "" : text;
@@ -107,22 +119,28 @@ void Transaction::InitialClass(const char* pathApplication, const char* ruc, con
     this->password = Text(password);
     this->codigoEnvio = Text(codigoEnvio);
 
-    // Nothing is thrown to the host: the status tells what was reached.
-    Quietly([&] {
-        ValidConfig(path);
-        if (statusCode != orvane::kStatusReady) {
-            return;
-        }
-        InitializeConfig(path);
-        this->pathApplication = path;
-        ConfigureLogging();
-        ORVANE_LOG_INFO(logger, kSeparatorLine);
-        ORVANE_LOG_INFO(logger, "Iniciado en " << path);
-        InitializeDevice(path);
-    });
+    // Nothing is thrown to the host: the status tells what was reached, and
+    // an unexpected failure after the validation is a failure too.
+    orvane::shared::CallContained(
+        [&] {
+            ValidConfig(path);
+            if (statusCode != orvane::kStatusReady) {
+                return;
+            }
+            InitializeConfig(path);
+            this->pathApplication = path;
+            ConfigureLogging();
+            ORVANE_LOG_INFO(logger, kSeparatorLine);
+            ORVANE_LOG_INFO(logger, "Iniciado en " << path);
+            InitializeDevice(path);
+        },
+        [&] { statusCode = orvane::kStatusInternal; });
 }
 
 void Transaction::ConfigureLogging() {
+    // Not while another process seals this folder's logs: it would delete
+    // the running log under the new writer.
+    orvane::LogSession::Join(pathApplication, kSealWaitMilliseconds);
     orvane::ConfigureLogging(pathApplication);
 }
 
@@ -131,12 +149,18 @@ void Transaction::FinalizeClass() {
         FileAudit proc;
         const std::string fileFinLog =
             JoinPath(pathApplication, std::string(orvane::kEventLog) + ".log");
-        std::string hashCode;
         if (statusCode != orvane::kStatusReady) {
             return;
         }
         ORVANE_LOG_INFO(logger, "Finalizado.");
         log4cplus::Logger::shutdown();
+
+        // Only the last process logging into this folder seals and rotates;
+        // the others leave their records to it.
+        SessionEnd session;
+        if (!orvane::LogSession::TakeOver(pathApplication)) {
+            return;
+        }
 
         // The running log: the file into which this run's records went.
         const std::string filePreLog =
@@ -145,11 +169,15 @@ void Transaction::FinalizeClass() {
         DateParts timeNow = {};
         proc.GetCurrentDate(timeNow);
 
-        if (!filePreLog.empty() && proc.DigestFile(filePreLog, hashCode) == 0) {
+        orvane::platform::EntryInfo running;
+        if (!filePreLog.empty() && orvane::platform::FindEntry(filePreLog, &running) &&
+            !running.isFolder) {
             ArchiveIfOlder(proc, fileFinLog, pathApplication, orvane::kEventLog, timeNow);
-            // The running log goes only once it is sealed; otherwise it stays
-            // and a later finalisation seals it with that run's records.
-            if (proc.AppendSigned(filePreLog, fileFinLog, hashCode) == 0) {
+            // Digest and copy in one read. The running log goes only once it
+            // is sealed and on the disk; otherwise it stays (and the sealed
+            // log as it was) for a later finalisation.
+            std::string hashCode;
+            if (proc.SealInto(filePreLog, fileFinLog, hashCode) == 0) {
                 orvane::platform::RemoveFile(filePreLog);
             }
         }

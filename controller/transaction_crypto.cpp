@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "installation.h"
+#include "platform/platform.h"
 #include "propertiesfile.h"
 #include "transaction.h"
 #include "wsroutine.h"
@@ -27,7 +28,11 @@ void Transaction::SaveProxySetting(const char* fileProperties, const char* pActi
     auto text = [](const char* value) { return std::string(value == nullptr ? "" : value); };
     const std::string file = text(fileProperties);
     orvane::PropertiesFile settings;
-    settings.Load(file);
+    // A new file is made; one that exists but cannot be read whole is left
+    // as it is rather than saved over with only these keys.
+    if (!settings.Load(file) && orvane::platform::FindEntry(file, nullptr)) {
+        return;
+    }
     for (const char* key : {kProxyActive, kProxyAddress, kProxyPassword, kProxyPort, kProxyUser}) {
         settings.RemoveKey(key);
     }

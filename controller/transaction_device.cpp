@@ -17,15 +17,26 @@ using orvane::JoinPath;
 void Transaction::InitializeDevice(std::string path) {
     const std::string fileApp = JoinPath(path, orvane::kApplicationProperties);
     orvane::PropertiesFile settings;
-    settings.Load(fileApp);
+    if (!settings.Load(fileApp)) {
+        // Read only in part: saving would lose the rest.
+        return;
+    }
     std::string deviceName;
     settings.GetValue(orvane::key::kDeviceName, deviceName);
 
     orvane::WsRoutine gateway;
+    bool bound = false;
+    const std::string all = gateway.GetDeviceAll(&bound);
+    if (!bound) {
+        // Without qemo_winipcfg nothing can be checked: the setting stays.
+        ORVANE_LOG_INFO(logger, "InitializeDevice, no se pudo consultar los adaptadores :: "
+                                    << deviceName);
+        return;
+    }
     bool replace = true;
     if (!deviceName.empty()) {
         std::vector<std::string> adapters;
-        orvane::Split(gateway.GetDeviceAll(), "|", adapters, true);
+        orvane::Split(all, "|", adapters, true);
         for (const std::string& adapter : adapters) {
             if (!adapter.empty() && adapter == deviceName) {
                 replace = false;

@@ -92,7 +92,10 @@ void Transaction::ValidateKeyValues(std::string path) {
 void Transaction::InitializeConfig(std::string path) {
     const std::string fileApp = JoinPath(path, orvane::kApplicationProperties);
     orvane::PropertiesFile settings;
-    settings.Load(fileApp);
+    if (!settings.Load(fileApp)) {
+        // Read only in part: saving would lose the rest.
+        return;
+    }
     std::string configured;
     settings.GetValue(orvane::key::kPathApplication, configured);
     if (!configured.empty()) {

@@ -3,6 +3,7 @@
 #include "fileutil.h"
 #include "installation.h"
 #include "logging.h"
+#include "platform/platform.h"
 #include "wsroutine.h"
 
 namespace orvane {
@@ -38,37 +39,54 @@ int Receive::DoItReceive(const char* parametroConsulta, char* respuestaConsulta)
     ReceiveOutParameter outParameter =
         gateway.CallSoapRecepcion(inParameter, valParameter, r, &bound);
     if (ServiceAnswered(kCallName, bound, r, outParameter, answer)) {
-        HandleResponse(outParameter, answer);
+        HandleResponse(r, outParameter, answer);
     }
     LogResult(kCallName, r);
     return r;
 }
 
-void Receive::HandleResponse(const ReceiveOutParameter& out, Answer& answer) {
+void Receive::HandleResponse(int& r, const ReceiveOutParameter& out, Answer& answer) {
     const std::string fileDetail = FieldText(out.file_detail);
     ORVANE_LOG_INFO(logger, "outParameter.file_detail  =>  " << fileDetail);
     if (FieldText(out.errCode) != ORVANE_CODE_RESPONSE_FILE) {
         return;
     }
-    FileOps ops;
-    ORVANE_LOG_INFO(logger, "00 - Tipo de archivo XML :" << ops.FileSize(fileDetail));
+    platform::EntryInfo delivered;
+    if (fileDetail.empty() || !platform::FindEntry(fileDetail, &delivered) || delivered.isFolder) {
+        // The module said a file came, but there is none: never hand the
+        // host a path to nothing.
+        const char message[] = "El archivo de respuesta anunciado no existe.";
+        ORVANE_LOG_INFO(logger, "Error: " << message << " " << fileDetail);
+        answer.Failure(kCodeResponseMissing, message);
+        r = kCodeResponseMissing;
+        return;
+    }
+    ORVANE_LOG_INFO(logger, "00 - Tipo de archivo XML :" << delivered.size);
     FileUtil lib1;
-    // Two responses within one second draw the same name: the later one gets
-    // a numbered name instead of replacing the first.
     const std::string stem = JoinPath(Setting(key::kPathSourceIn),
                                       std::string("orvane_response_") + lib1.MakeTimestampName());
+    if (!answer.Fits(stem + ".xml")) {
+        // Its path could only be handed over cut: refused before anything
+        // moves; the response stays where the module wrote it.
+        const char message[] = "La ruta del archivo de respuesta es demasiado larga.";
+        ORVANE_LOG_INFO(logger, "Error: " << message << " " << stem << ".xml");
+        answer.Failure(kCodeResponseNameTooLong, message);
+        r = kCodeResponseNameTooLong;
+        return;
+    }
+    // Two responses within one second draw the same name: the later one gets
+    // a numbered name instead of replacing the first.
     std::string fileMove;
     if (Stored(MoveToFreeName(fileDetail, stem, ".xml", kResponseNameLimit, &fileMove))) {
         ORVANE_LOG_INFO(logger, "Se movio archivo a carpeta pathSourceIn " << fileMove);
-    } else {
-        fileMove = stem + ".xml";
-        for (int n = 1; FileOps().FileExists(fileMove) == 0; ++n) {
-            fileMove = stem + "_" + std::to_string(n) + ".xml";
-        }
-        ORVANE_LOG_INFO(logger,
-                        "ERROR, no se pudo mover archivo a carpeta pathSourceIn " << fileMove);
+        answer.Put(fileMove);
+        return;
     }
-    answer.Put(fileMove);
+    // Not stored in SourceIn: the complete response is still where the
+    // module wrote it, and the host is told that place.
+    ORVANE_LOG_INFO(logger, "ERROR, no se pudo mover archivo a carpeta pathSourceIn " << stem
+                                                                                     << ".xml");
+    answer.Put(fileDetail);
 }
 
 }  // namespace orvane

@@ -18,7 +18,9 @@ class Receive : public RequestBase {
     int DoItReceive(const char* parametroConsulta, char* respuestaConsulta);
 
   private:
-    void HandleResponse(const ReceiveOutParameter& out, Answer& answer);
+    // Moves the announced response file into SourceIn; may turn `r` into a
+    // controller code when the module's answer cannot be trusted.
+    void HandleResponse(int& r, const ReceiveOutParameter& out, Answer& answer);
 };
 
 }  // namespace orvane

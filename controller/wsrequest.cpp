@@ -39,7 +39,7 @@ int32_t PortNumber(const std::string& text) {
 
 RequestBase::RequestBase(std::string pathApplication)
     : pathApplication(std::move(pathApplication)), logger(ControllerLogger()) {
-    properties.Load(SettingsPath());
+    propertiesRead = properties.Load(SettingsPath());
 }
 
 std::string RequestBase::SettingsPath() const {
@@ -52,11 +52,12 @@ std::string RequestBase::Setting(const char* key) const {
     return value;
 }
 
-void RequestBase::CheckProxyPassword(std::string& value) {
+bool RequestBase::CheckProxyPassword(std::string& value) {
     WsRoutine gateway;
     if (value.size() >= kCipherMinLength) {
-        value = gateway.CallDecryptStr(value.c_str(), kCryptoKey);
-        return;
+        int code = ORVANE_CIPHER_CRYPTO_FAILED;
+        value = gateway.CallDecryptStr(value.c_str(), kCryptoKey, nullptr, &code);
+        return code == ORVANE_CIPHER_DONE;
     }
     std::string cipher = gateway.CallEncryptStr(value.c_str(), kCryptoKey);
     if (cipher.empty()) {
@@ -64,11 +65,19 @@ void RequestBase::CheckProxyPassword(std::string& value) {
         // rather than being replaced by nothing.
         ORVANE_LOG_INFO(logger, "Error: "
                                     << "no se pudo cifrar proxy.password.");
-        return;
+        return true;
+    }
+    if (!propertiesRead) {
+        // A settings file read only in part is never saved over.
+        return true;
     }
     properties.RemoveKey(key::kProxyPassword);
     properties.SetValue(key::kProxyPassword, cipher);
-    properties.Save(SettingsPath());
+    if (!properties.Save(SettingsPath())) {
+        ORVANE_LOG_INFO(logger, "Error: "
+                                    << "no se pudo guardar proxy.password cifrado.");
+    }
+    return true;
 }
 
 bool RequestBase::FillAttachIn(char (&field)[512], Answer& answer) {
@@ -113,6 +122,15 @@ int RequestBase::PrepareConnection(InParameter& in, bool withPathApplication, An
     if (r != 0) {
         return r;
     }
+    // An empty folder setting would put received files into the root folder.
+    for (const char* folder : {key::kPathAttachIn, key::kPathSourceIn}) {
+        if (Setting(folder).empty()) {
+            std::string message = std::string("El valor de ") + folder + " esta vacio.";
+            ORVANE_LOG_INFO(logger, "Error: " << message);
+            answer.Failure(kCodeWorkingFolderEmpty, message);
+            return kCodeWorkingFolderEmpty;
+        }
+    }
 
     std::memset(&in, 0, sizeof(in));
     const char* tooLong = nullptr;
@@ -138,7 +156,13 @@ int RequestBase::PrepareConnection(InParameter& in, bool withPathApplication, An
     }
     if (std::strcmp(in.proxyActive, "true") == 0 &&
         properties.GetValue(key::kProxyPassword, value)) {
-        CheckProxyPassword(value);
+        if (!CheckProxyPassword(value)) {
+            std::string message =
+                std::string("No se pudo descifrar el valor de ") + key::kProxyPassword + ".";
+            ORVANE_LOG_INFO(logger, "Error: " << message);
+            answer.Failure(kCodeProxyPasswordUnusable, message);
+            return kCodeProxyPasswordUnusable;
+        }
         put(in.proxyPassword, value, key::kProxyPassword);
     }
     if (withPathApplication) {

@@ -23,6 +23,10 @@ enum RequestCode : int {
     kCodeQueryTooLong = -16,        // query does not fit its field
     kCodeSettingTooLong = -17,      // a setting does not fit its field
     kCodeSoapModuleMissing = -18,   // orvane_ws_receptor or its entry point missing
+    kCodeResponseMissing = -28,     // "00" announced a response file that is not there
+    kCodeResponseNameTooLong = -29, // the stored response's path would not fit the answer
+    kCodeWorkingFolderEmpty = -30,  // a working-folder setting is empty
+    kCodeProxyPasswordUnusable = -31,  // the stored proxy password does not decrypt
     kCodeInternal = -98,            // an unexpected failure inside the component
 };
 
@@ -41,13 +45,15 @@ class RequestBase {
 
     // Leaves the clear proxy password in `value`: a stored cipher text (24
     // characters or more) is decrypted; a clear one is encrypted and written
-    // back to application.properties.
-    void CheckProxyPassword(std::string& value);
+    // back to application.properties. False when a stored cipher text could
+    // not be decrypted: the password is then unknown, never empty.
+    bool CheckProxyPassword(std::string& value);
 
   protected:
     // The head of every request: checks the four credentials (each failure
     // logs its message and writes "code|message"; the last failure decides),
-    // then fills the connection record from the settings and the adapter.
+    // checks that the working folders a request writes into are set, then
+    // fills the connection record from the settings and the adapter.
     // Returns 0, or the failure's code with the answer written.
     int PrepareConnection(InParameter& in, bool withPathApplication, Answer& answer);
     // Copies configuration.pathAttachIn into a request record's field; false
@@ -75,6 +81,7 @@ class RequestBase {
     std::string password;
     std::string codigoEnvio;
     PropertiesFile properties;
+    bool propertiesRead = false;  // read whole: only then may it be saved
     log4cplus::Logger logger;
 
   private:

@@ -57,6 +57,21 @@ const char* TextOperation(const char* module, const char* entry, char* buffer, b
     return buffer;
 }
 
+// Encryption and decryption: a text operation that also reports the entry
+// point's result.
+template <typename Fn>
+const char* CipherOperation(const char* entry, char* buffer, const char* text, const char* key,
+                            bool* bound, int* code) {
+    int result = ORVANE_CIPHER_CRYPTO_FAILED;
+    const char* out = TextOperation<Fn>(kCommonModule, entry, buffer, bound, [&](auto fn, char* b) {
+        result = fn(text, b, key);
+    });
+    if (code != nullptr) {
+        *code = result;
+    }
+    return out;
+}
+
 template <typename Fn, typename Call>
 int IntOperation(const char* module, const char* entry, int fallback, bool* bound, Call&& call) {
     int result = fallback;
@@ -90,14 +105,12 @@ const char* WsRoutine::GetDeviceIp(const char* adapterName, bool* bound) {
                                            [&](auto fn, char* out) { fn(adapterName, out); });
 }
 
-const char* WsRoutine::CallEncryptStr(const char* text, const char* key, bool* bound) {
-    return TextOperation<DoEncryptStr_t>(kCommonModule, "DoEncryptStr", g_encrypted, bound,
-                                         [&](auto fn, char* out) { fn(text, out, key); });
+const char* WsRoutine::CallEncryptStr(const char* text, const char* key, bool* bound, int* code) {
+    return CipherOperation<DoEncryptStr_t>("DoEncryptStr", g_encrypted, text, key, bound, code);
 }
 
-const char* WsRoutine::CallDecryptStr(const char* text, const char* key, bool* bound) {
-    return TextOperation<DoDecryptStr_t>(kCommonModule, "DoDecryptStr", g_decrypted, bound,
-                                         [&](auto fn, char* out) { fn(text, out, key); });
+const char* WsRoutine::CallDecryptStr(const char* text, const char* key, bool* bound, int* code) {
+    return CipherOperation<DoDecryptStr_t>("DoDecryptStr", g_decrypted, text, key, bound, code);
 }
 
 int WsRoutine::CallValidateZip(const char* zipPath, bool* bound) {

@@ -29,8 +29,12 @@ class WsRoutine {
     const char* GetDeviceDefault(bool* bound = nullptr);
     const char* GetDeviceMac(const char* adapterName, bool* bound = nullptr);
     const char* GetDeviceIp(const char* adapterName, bool* bound = nullptr);
-    const char* CallEncryptStr(const char* text, const char* key, bool* bound = nullptr);
-    const char* CallDecryptStr(const char* text, const char* key, bool* bound = nullptr);
+    // `code` (optional) receives the entry point's own result (wsrecords.h),
+    // which tells an empty text from a failure.
+    const char* CallEncryptStr(const char* text, const char* key, bool* bound = nullptr,
+                               int* code = nullptr);
+    const char* CallDecryptStr(const char* text, const char* key, bool* bound = nullptr,
+                               int* code = nullptr);
 
     // Fallback -1.
     int CallValidateZip(const char* zipPath, bool* bound = nullptr);

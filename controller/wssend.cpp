@@ -125,17 +125,40 @@ void Send::HandleAcknowledgement(const SendOutParameter& out, const std::string&
         return;
     }
     if (Setting(key::kGenerateResponse) == "true") {
-        // Appended: a second acknowledgement of the same name extends the file.
-        const std::string nameFileAcuse = stem + ".xml";
-        if (nameFileAcuse.size() > kAcuseNameLimit) {
-            ORVANE_LOG_INFO(logger, "ERROR, no se pudo escribir el acuse " << nameFileAcuse);
-            return;
+        StoreAcknowledgement(stem, stringXml, !errMessage.empty());
+    }
+}
+
+void Send::StoreAcknowledgement(const std::string& stem, const std::string& stringXml,
+                                bool identityFromService) {
+    // The same transaction number with the same identity from the service
+    // extends its file; a fresh identity always names a new one.
+    std::string nameFileAcuse = stem + ".xml";
+    bool written = false;
+    if (identityFromService) {
+        if (nameFileAcuse.size() <= kAcuseNameLimit) {
+            TextWriter writer(nameFileAcuse, platform::OpenMode::Append);
+            writer.Write(stringXml);
+            written = writer.Close();
         }
-        TextWriter writer(nameFileAcuse, platform::OpenMode::Append);
-        writer.Write(stringXml);
-        if (!writer.Close()) {
-            ORVANE_LOG_INFO(logger, "ERROR, no se pudo escribir el acuse " << nameFileAcuse);
+    } else {
+        for (int n = 1; nameFileAcuse.size() <= kAcuseNameLimit; ++n) {
+            TextWriter writer(nameFileAcuse, platform::OpenMode::CreateNew);
+            if (writer.IsOpen()) {
+                writer.Write(stringXml);
+                written = writer.Close();
+                break;
+            }
+            if (!platform::FindEntry(nameFileAcuse, nullptr)) {
+                break;
+            }
+            nameFileAcuse = stem + "_" + std::to_string(n) + ".xml";
         }
+    }
+    // The service has accepted the file: a copy that could not be kept is
+    // logged, never turned into a failure that would invite a second send.
+    if (!written) {
+        ORVANE_LOG_INFO(logger, "ERROR, no se pudo escribir el acuse " << nameFileAcuse);
     }
 }
 

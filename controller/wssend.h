@@ -23,6 +23,9 @@ class Send : public RequestBase {
     // Hands the accepted acknowledgement to the host and stores its file.
     void HandleAcknowledgement(const SendOutParameter& out, const std::string& numeroTransaccion,
                                Answer& answer);
+    // Keeps the acknowledgement in its file when the settings ask for it.
+    void StoreAcknowledgement(const std::string& stem, const std::string& stringXml,
+                              bool identityFromService);
 };
 
 }  // namespace orvane

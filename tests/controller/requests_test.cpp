@@ -302,10 +302,9 @@ TEST_F(RequestsTest, ResponseFilesAreMovedUnderUniqueNames) {
     EXPECT_EQ(ReadBytes(second), "<r>2</r>");
     EXPECT_EQ(ReadBytes(first), "<r>1</r>");
 
-    // Announced but missing: the answer still names the destination, nothing is deleted.
-    ASSERT_EQ(Receive(), 3);
-    EXPECT_NE(std::string(answer).find("orvane_response_"), std::string::npos);
-    EXPECT_FALSE(Exists(answer));
+    // Announced but missing: the module is not trusted, and no path is handed over.
+    ASSERT_EQ(Receive(), -28);
+    EXPECT_STREQ(answer, "-28|El archivo de respuesta anunciado no existe.");
 
     // Any code other than exactly "00" leaves the answer as the caller passed it.
     for (const char* code : {"0", "000", "00 "}) {

@@ -287,14 +287,17 @@ TEST_F(TransactionTest, AdapterSettingStandsOnlyWhenListed) {
     }
 }
 
-TEST_F(TransactionTest, MissingAdapterModuleStoresTheEmptyName) {
+TEST_F(TransactionTest, MissingAdapterModuleKeepsTheConfiguredAdapter) {
+    Set("configuration.deviceName", "wlan7");
     OrvaneSetModuleFolder((std::string(ORVANE_FAKE_MODULES_DIR) + "/none").c_str());
     Transaction t;
     Init(t, install);
-    EXPECT_EQ(Setting(File("application.properties"), "configuration.deviceName"), "");
+    // Only the first-use working folders were added; the adapter stays.
+    EXPECT_EQ(Setting(File("application.properties"), "configuration.deviceName"), "wlan7");
+    // Initialised: a request gets as far as the missing SOAP module.
+    EXPECT_EQ(Status(t).first, -18);
     log4cplus::Logger::shutdown();
-    EXPECT_NE(ReadBytes(File("TEST.log")).find("InitializeDevice, get device default :: \r\n"),
-              std::string::npos);
+    EXPECT_EQ(ReadBytes(File("TEST.log")).find("get device default"), std::string::npos);
 }
 
 TEST(SplitTest, PiecesWithAndWithoutEmptyOnes) {
