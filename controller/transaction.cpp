@@ -51,7 +51,9 @@ void ArchiveIfOlder(FileAudit& proc, const std::string& file, const std::string&
                     const std::string& name, const DateParts& today) {
     DateParts timeFile = {};
     proc.GetFileDate(file, timeFile);
-    if (!SameDay(timeFile, today)) {
+    // A file whose date cannot be read (gone, or not to be looked at) keeps
+    // its name rather than take an archive name of no date.
+    if (timeFile.year != 0 && !SameDay(timeFile, today)) {
         orvane::platform::RenameNoReplace(file, ArchiveName(folder, name, timeFile));
     }
 }
@@ -176,9 +178,18 @@ void Transaction::FinalizeClass() {
             // Digest and copy in one read. The running log goes only once it
             // is sealed and on the disk; otherwise it stays (and the sealed
             // log as it was) for a later finalisation.
+            orvane::platform::EntryInfo sealed;
+            const bool sealedExisted = orvane::platform::FindEntry(fileFinLog, &sealed);
             std::string hashCode;
-            if (proc.SealInto(filePreLog, fileFinLog, hashCode) == 0) {
-                orvane::platform::RemoveFile(filePreLog);
+            if (proc.SealInto(filePreLog, fileFinLog, hashCode) == 0 &&
+                !orvane::platform::RemoveFile(filePreLog)) {
+                // The running log stays: take its block back out of the sealed
+                // log, or the next finalisation would seal its records twice.
+                if (sealedExisted) {
+                    orvane::platform::TruncateFile(fileFinLog, sealed.size);
+                } else {
+                    orvane::platform::RemoveFile(fileFinLog);
+                }
             }
         }
 

@@ -122,6 +122,13 @@ int RequestBase::PrepareConnection(InParameter& in, bool withPathApplication, An
     if (r != 0) {
         return r;
     }
+    if (!propertiesRead) {
+        const std::string message =
+            std::string("No se pudo leer el archivo ") + kApplicationProperties + ".";
+        ORVANE_LOG_INFO(logger, "Error: " << message);
+        answer.Failure(kCodeSettingsUnreadable, message);
+        return kCodeSettingsUnreadable;
+    }
     // An empty folder setting would put received files into the root folder.
     for (const char* folder : {key::kPathAttachIn, key::kPathSourceIn}) {
         if (Setting(folder).empty()) {

@@ -18,16 +18,17 @@ namespace orvane {
 // Codes of the request paths besides the credential checks (-10 to -13) and
 // the ZIP check (-19 to -27).
 enum RequestCode : int {
-    kCodeTransactionTooLong = -14,  // transaction number does not fit its field
-    kCodeFileNameTooLong = -15,     // ZIP path does not fit its field
-    kCodeQueryTooLong = -16,        // query does not fit its field
-    kCodeSettingTooLong = -17,      // a setting does not fit its field
-    kCodeSoapModuleMissing = -18,   // orvane_ws_receptor or its entry point missing
-    kCodeResponseMissing = -28,     // "00" announced a response file that is not there
-    kCodeResponseNameTooLong = -29, // the stored response's path would not fit the answer
-    kCodeWorkingFolderEmpty = -30,  // a working-folder setting is empty
+    kCodeTransactionTooLong = -14,     // transaction number does not fit its field
+    kCodeFileNameTooLong = -15,        // ZIP path does not fit its field
+    kCodeQueryTooLong = -16,           // query does not fit its field
+    kCodeSettingTooLong = -17,         // a setting does not fit its field
+    kCodeSoapModuleMissing = -18,      // orvane_ws_receptor or its entry point missing
+    kCodeResponseMissing = -28,        // "00" announced a response file that is not there
+    kCodeResponseNameTooLong = -29,    // the stored response's path would not fit the answer
+    kCodeWorkingFolderEmpty = -30,     // a working-folder setting is empty
     kCodeProxyPasswordUnusable = -31,  // the stored proxy password does not decrypt
-    kCodeInternal = -98,            // an unexpected failure inside the component
+    kCodeSettingsUnreadable = -32,     // application.properties could not be read
+    kCodeInternal = -98,               // an unexpected failure inside the component
 };
 
 // The per-request worker state shared by Send and Receive.

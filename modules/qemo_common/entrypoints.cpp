@@ -18,9 +18,10 @@
 //   -20  no file at the path (also a null or empty path, or a folder)
 //   -21  the archive holds more than one entry
 //   -22  the one entry is not an XML file: its name does not end in ".xml"
-//        (in any case), or it holds a folder, a drive, a NUL byte, a control
-//        character or a character that a Windows file name cannot hold, or
-//        the entry is a folder
+//        (in any case), or it is absolute or holds an empty, "." or ".."
+//        folder part, a drive, a NUL byte, a control character or a
+//        character that a Windows file name cannot hold, or the entry is a
+//        folder or a symbolic link (folder parts themselves are fine)
 //   -23  an archive without entries
 //   -24  not a ZIP archive: another kind of file, an empty file, a truncated
 //        or inconsistent archive, data before the archive

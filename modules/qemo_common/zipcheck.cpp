@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform.h"
@@ -49,6 +50,19 @@ bool ReadsBackIntact(zip_t* archive, uint64_t declaredSize) {
     // The read that finds the end is the one on which libzip checks the
     // CRC; any byte beyond the declared size is a lie.
     return zip_fread(entry.get(), chunk.data(), 1) == 0;
+}
+
+// An entry made on a Unix system whose mode says "symbolic link": its data
+// is a path, not a document, and unpacking it elsewhere would follow it.
+bool IsSymbolicLink(zip_t* archive) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, 0, 0, &system, &attributes) != 0) {
+        return false;
+    }
+    const zip_uint32_t kTypeMask = 0170000;
+    const zip_uint32_t kLink = 0120000;
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & kTypeMask) == kLink;
 }
 
 uint32_t Little(const unsigned char* bytes, int count) {
@@ -98,7 +112,7 @@ bool StoredFirstName(const char* path, std::string* name) {
 
 }  // namespace
 
-bool IsPlainXmlName(const char* name, bool spacesAllowed) {
+bool IsXmlEntryName(const char* name, bool spacesAllowed) {
     size_t length = std::strlen(name);
     const char suffix[] = ".xml";
     const size_t suffixLength = sizeof(suffix) - 1;
@@ -113,11 +127,22 @@ bool IsPlainXmlName(const char* name, bool spacesAllowed) {
     for (size_t i = 0; i < length; ++i) {
         unsigned char c = static_cast<unsigned char>(name[i]);
         if (c < 0x20 || (c == 0x20 && !spacesAllowed) || c == 0x7f ||
-            std::strchr("/\\:*?\"<>|", c) != nullptr) {
+            std::strchr("\\:*?\"<>|", c) != nullptr) {
             return false;
         }
     }
-    return true;
+    // Folder parts: each a real name, none leading out of the archive's root.
+    size_t start = 0;
+    for (size_t slash = 0; slash != std::string::npos; start = slash + 1) {
+        slash = std::string(name).find('/', start);
+        size_t end = slash == std::string::npos ? length : slash;
+        std::string part(name + start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+    }
+    // The file's own name has something before ".xml".
+    return length - start > suffixLength;
 }
 
 ZipVerdict ValidateZip(const char* path) {
@@ -161,7 +186,8 @@ ZipVerdict ValidateZip(const char* path) {
     std::string stored;
     const bool storedKnown = StoredFirstName(path, &stored);
     const bool hidesNul = !storedKnown || stored.find('\0') != std::string::npos;
-    if (stat.name == nullptr || !IsPlainXmlName(stat.name, /*spacesAllowed=*/!hidesNul)) {
+    if (stat.name == nullptr || !IsXmlEntryName(stat.name, /*spacesAllowed=*/!hidesNul) ||
+        IsSymbolicLink(archive.get())) {
         return ZipVerdict::kNotXml;
     }
     if (stat.size > kMaxEntryBytes) {

@@ -117,7 +117,7 @@ std::string Build(const std::vector<Entry>& entries, std::optional<uint16_t> cou
         out += entry.data;
 
         Put32(directory, 0x02014b50);
-        Put16(directory, 20);  // made by: MS-DOS, 2.0
+        Put16(directory, entry.madeBy);
         common(directory);
         Put16(directory, 0);  // comment
         Put16(directory, 0);  // disk

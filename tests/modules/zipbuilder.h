@@ -23,6 +23,7 @@ struct Entry {
     uint32_t size = 0;                       // uncompressed size
     std::optional<uint32_t> compressedSize;  // default: data.size()
     uint32_t externalAttributes = 0;
+    uint16_t madeBy = 20;  // MS-DOS, 2.0; (3 << 8) | 20 for Unix
 };
 
 Entry Stored(const std::string& name, const std::string& content);

@@ -74,8 +74,27 @@ const Case kCases[] = {
              {With(Stored("datos.xml/", ""), [](Entry& e) { e.externalAttributes = 0x10; })});
      },
      -22},
-    {"PathInName", [] { return Build({Deflated("envios/factura.xml", kXml)}); }, -22},
+    {"InSubFolder", [] { return Build({Deflated("envios/2024/factura.xml", kXml)}); }, 0},
+    {"EmptyFolderPart", [] { return Build({Deflated("envios//factura.xml", kXml)}); }, -22},
+    {"DotFolderPart", [] { return Build({Deflated("./factura.xml", kXml)}); }, -22},
     {"ParentInName", [] { return Build({Deflated("../../factura.xml", kXml)}); }, -22},
+    {"ParentInsideName", [] { return Build({Deflated("a/../../factura.xml", kXml)}); }, -22},
+    {"SymbolicLink",
+     [] {
+         return Build({With(Stored("factura.xml", "/etc/passwd"), [](Entry& e) {
+             e.madeBy = (3 << 8) | 20;
+             e.externalAttributes = 0120777u << 16;
+         })});
+     },
+     -22},
+    {"UnixRegularFile",
+     [] {
+         return Build({With(Deflated("factura.xml", kXml), [](Entry& e) {
+             e.madeBy = (3 << 8) | 20;
+             e.externalAttributes = 0100644u << 16;
+         })});
+     },
+     0},
     {"AbsoluteName", [] { return Build({Deflated("/tmp/factura.xml", kXml)}); }, -22},
     {"BackslashInName", [] { return Build({Deflated("..\\factura.xml", kXml)}); }, -22},
     {"DriveInName", [] { return Build({Deflated("C:factura.xml", kXml)}); }, -22},

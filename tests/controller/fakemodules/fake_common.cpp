@@ -24,8 +24,9 @@ ORVANE_MODULE_EXPORT int DoEncryptStr(const char* text, char* result, const char
 ORVANE_MODULE_EXPORT int DoDecryptStr(const char* text, char* result, const char* key) {
     std::string cipher = text;
     std::string head = kPrefix + key + "]";
-    Answer(result, cipher.compare(0, head.size(), head) == 0 ? cipher.substr(head.size()) : "");
-    return 0;
+    bool ours = cipher.compare(0, head.size(), head) == 0;
+    Answer(result, ours ? cipher.substr(head.size()) : "");
+    return ours ? ORVANE_CIPHER_DONE : ORVANE_CIPHER_REJECTED;
 }
 #ifndef ORVANE_FAKE_PARTIAL
 // The code comes from ORVANE_FAKE_ZIP_CODE when set, else 0 for an existing file
