@@ -145,9 +145,8 @@ int Exchange(const InParameter& in, const Operation& operation, Answer::Kind exp
     switch (http.outcome) {
         case HttpOutcome::kNotSent:
         case HttpOutcome::kNotConfigured:
-            return Fail(
-                out, ORVANE_WS_NOT_SENT_NO_CONNECTION,
-                "No se pudo conectar con el servicio web; la solicitud no llego: " + http.error);
+            return Fail(out, ORVANE_WS_NOT_SENT_NO_CONNECTION,
+                        "Sin conexion con el servicio web; la solicitud no llego: " + http.error);
         case HttpOutcome::kProxyRefused:
             return Fail(out, ORVANE_WS_NOT_SENT_PROXY_REFUSED,
                         "El proxy rechazo el usuario o la clave (proxy.user, proxy.password); la "

@@ -89,6 +89,17 @@ InParameter In(const std::string& url) {
     return in;
 }
 
+template <typename Out, size_t N>
+Result ResultOf(int r, const Out& out, const char (&text)[N]) {
+    Result result;
+    result.r = r;
+    result.errIs = out.errIs;
+    result.code = FieldText(out.errCode);
+    result.message = FieldText(out.errMessage);
+    result.text = FieldText(text);
+    return result;
+}
+
 Result Send(const Module& module, const InParameter& in, const std::string& zip,
             const std::string& attachIn, const std::string& number = "T-1") {
     SendValParameter val;
@@ -98,13 +109,8 @@ Result Send(const Module& module, const InParameter& in, const std::string& zip,
     PutField(val.fileName, zip);
     static SendOutParameter out;
     std::memset(&out, 0, sizeof(out));
-    Result result;
-    result.r = module.envio(in, val, &out);
-    result.errIs = out.errIs;
-    result.code = FieldText(out.errCode);
-    result.message = FieldText(out.errMessage);
-    result.text = FieldText(out.stringXml);
-    return result;
+    const int r = module.envio(in, val, &out);
+    return ResultOf(r, out, out.stringXml);
 }
 
 Result Query(const Module& module, const InParameter& in, const std::string& consulta,
@@ -115,13 +121,8 @@ Result Query(const Module& module, const InParameter& in, const std::string& con
     PutField(val.consulta, consulta);
     ReceiveOutParameter out;
     std::memset(&out, 0, sizeof(out));
-    Result result;
-    result.r = module.recepcion(in, val, &out);
-    result.errIs = out.errIs;
-    result.code = FieldText(out.errCode);
-    result.message = FieldText(out.errMessage);
-    result.text = FieldText(out.file_detail);
-    return result;
+    const int r = module.recepcion(in, val, &out);
+    return ResultOf(r, out, out.file_detail);
 }
 
 std::string Envelope(const std::string& body) {
