@@ -273,7 +273,12 @@ bool AcuseForRecord(std::string_view utf8, std::string* acuse) {
     *acuse = "<?xml version=\"" + version + "\" encoding=\"windows-1252\"" +
              (standalone.empty() ? std::string() : " standalone=\"" + standalone + "\"") + "?>" +
              text.substr(rest);
-    return true;
+    // A name with a character Windows-1252 lacks became "?", which no
+    // name may hold: the converted bytes must still be a document.
+    pugi::xml_document converted;
+    return static_cast<bool>(converted.load_buffer(acuse->data(), acuse->size(),
+                                                   pugi::parse_default | pugi::parse_declaration,
+                                                   pugi::encoding_latin1));
 }
 
 }  // namespace orvane_ws_receptor

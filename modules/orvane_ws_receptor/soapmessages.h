@@ -78,7 +78,8 @@ bool ParseAnswer(std::string* body, Answer* answer);
 // The acknowledgement as the records hold it: Windows-1252, and an XML
 // declaration that names that encoding (added, or rewritten from the
 // service's). False when the service's text is not a well-formed XML
-// document.
+// document, or would not be one in Windows-1252 (a name holding a
+// character that Windows-1252 lacks).
 bool AcuseForRecord(std::string_view utf8, std::string* acuse);
 
 }  // namespace orvane_ws_receptor

@@ -230,6 +230,8 @@ TEST_F(WsClientAnswersTest, OnlyAUsableAnswerCountsAsSuccess) {
         {"no-acuse", true, "answer", SendAnswer("00", ""), -1, "-109", kSendAdvice},
         {"acuse-not-xml", true, "answer", SendAnswer("00", Acuse("acuse <roto")), -1, "-109",
          kSendAdvice},
+        {"acuse-name-without-byte", true, "answer", SendAnswer("00", Acuse("<a\xE4\xB8\xAD/>")), -1,
+         "-109", kSendAdvice},
         {"no-code", true, "answer", SendAnswer("", Acuse("<a/>")), -1, "-109", kSendAdvice},
         {"query-without-file", false, "answer", QueryAnswer("00", ""), -1, "-109", kQueryAdvice},
         {"wrong-operation", true, "answer", QueryAnswer("00", ResponseFile("x")), -1, "-104",
