@@ -46,12 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckUtf8(input);
 
     orvane_ws_receptor::Answer answer;
-    if (orvane_ws_receptor::ParseAnswer(input, &answer)) {
+    std::string body = input;
+    if (orvane_ws_receptor::ParseAnswer(&body, &answer)) {
         for (const std::string* field : {&answer.codigo, &answer.mensaje, &answer.idAcuse,
                                          &answer.acuse, &answer.nombreArchivo}) {
             CheckUtf8(*field);
         }
         if (!answer.hasFile && !answer.contenido.empty()) {
+            std::abort();
+        }
+        // An acknowledgement taken for the record always declares the
+        // encoding of its bytes.
+        std::string acuse;
+        if (orvane_ws_receptor::AcuseForRecord(answer.acuse, &acuse) &&
+            acuse.rfind("<?xml version=", 0) != 0) {
             std::abort();
         }
     }

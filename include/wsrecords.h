@@ -104,8 +104,36 @@ enum OrvaneSoapResult {
 /* errCode of an accepted send whose acknowledgement was too large for
    stringXml, which then holds the path of the file that holds it. */
 #define ORVANE_ACUSE_FILE_BIG "ACUSE_FILE_BIG"
+/* The service's code of an accepted send. */
+#define ORVANE_CODE_ACCEPTED "00"
 /* errCode of a query answered with a response file (file_detail). */
 #define ORVANE_CODE_RESPONSE_FILE "00"
+
+/* The client codes: errCode after ORVANE_SOAP_FAILED, with errMessage
+   saying why (modules/orvane_ws_receptor/README.md).
+
+   NOT_SENT: the request did not reach the service whole; it may be sent
+   again. In turn: the ZIP file could not be read or is too large; no
+   connection, or it broke while sending; no service address; the proxy
+   refused the proxy credentials; the module's settings file is not valid. */
+#define ORVANE_WS_NOT_SENT_FILE_UNREADABLE "-101"
+#define ORVANE_WS_NOT_SENT_NO_CONNECTION "-102"
+#define ORVANE_WS_NOT_SENT_NO_ADDRESS "-106"
+#define ORVANE_WS_NOT_SENT_PROXY_REFUSED "-110"
+#define ORVANE_WS_NOT_SENT_BAD_SETTINGS "-111"
+/* MAYBE_SENT: the request may have reached the service (a send may have
+   been accepted): query before sending again. In turn: an HTTP status
+   other than 200 without a fault; not a SOAP answer of this service, or
+   too large; a received acknowledgement or response file could not be
+   stored; an internal failure (memory exhausted); sent whole, but no
+   complete answer came back (time limit, connection closed, answer cut);
+   "00" without its acknowledgement or file, or an answer without a code. */
+#define ORVANE_WS_MAYBE_SENT_HTTP_STATUS "-103"
+#define ORVANE_WS_MAYBE_SENT_BAD_ANSWER "-104"
+#define ORVANE_WS_MAYBE_SENT_CANNOT_STORE "-105"
+#define ORVANE_WS_MAYBE_SENT_INTERNAL "-107"
+#define ORVANE_WS_MAYBE_SENT_ANSWER_LOST "-108"
+#define ORVANE_WS_MAYBE_SENT_INCOMPLETE "-109"
 
 /* Marks an entry point that a module exports. */
 #if defined(_WIN32)

@@ -128,4 +128,16 @@ bool Utf8ToCp1252Strict(std::string_view text, std::string* out) {
     return true;
 }
 
+bool IsWellFormedUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        bool valid = false;
+        i += NextUtf8(text, i, &c, &valid);
+        if (!valid || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace orvane::shared

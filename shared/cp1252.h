@@ -28,4 +28,8 @@ std::string Utf8ToCp1252(std::string_view text);
 // or holds a character without a Windows-1252 byte.
 bool Utf8ToCp1252Strict(std::string_view text, std::string* out);
 
+// True when the text is well-formed UTF-8: no malformed or overlong
+// sequence, no surrogate, nothing past U+10FFFF.
+bool IsWellFormedUtf8(std::string_view text);
+
 }  // namespace orvane::shared

@@ -3,21 +3,25 @@
 //
 //   int gSoapEnvio(InParameter, SendValParameter, SendOutParameter*)
 //   int gSoapRecepcion(InParameter, ReceiveValParameter, ReceiveOutParameter*)
+//   void OrvaneModuleSetFaultHook(OrvaneFaultHook)   (tests only)
 //
-// Both return 0 when the service answered the request, 1 when it refused it
-// with a fault (errIs 1, errCode and errMessage from the fault), and -1 when
-// the call itself failed (errIs 1 and one of the client codes of README.md).
+// Both entry points return 0 when the service answered the request as
+// asked, 1 when it refused it (errIs 1, errCode and errMessage the
+// service's), and -1 when the call itself failed (errIs 1 and one of the
+// client codes of wsrecords.h, whose names tell whether the request may
+// have reached the service).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <type_traits>
 
 #include "cp1252.h"
+#include "faulthook.h"
+#include "modulesettings.h"
 #include "noexcept_boundary.h"
-#include "safename.h"
 #include "soapmessages.h"
+#include "storedfile.h"
 #include "transport.h"
 #include "wsfields.h"
 #include "wsrecords.h"
@@ -28,20 +32,19 @@ using namespace orvane_ws_receptor;
 using orvane::FieldText;
 using orvane::PutFieldCut;
 using orvane::shared::Cp1252ToUtf8;
+using orvane::shared::FaultInjected;
 using orvane::shared::Utf8ToCp1252;
 
-// Client-side failures, in errCode.
-const char kCodeFileUnreadable[] = "-101";
-const char kCodeNoConnection[] = "-102";
-const char kCodeHttpStatus[] = "-103";
-const char kCodeBadAnswer[] = "-104";
-const char kCodeCannotStore[] = "-105";
-const char kCodeBadParameters[] = "-106";
-const char kCodeInternal[] = "-107";
-
-// ZIP files larger than this are not sent.
-const std::uintmax_t kMaxZipBytes = std::uintmax_t{32} << 20;
 const size_t kMaxAcuseInRecord = 131071;
+const size_t kMaxSettingsBytes = 65536;
+
+// What a host is told to do when a request may have reached the service.
+struct Operation {
+    const char* action;
+    const char* afterSent;
+};
+const Operation kEnviar = {"urn:orvane:receptor:v1#enviar", "consulte antes de volver a enviar"};
+const Operation kConsultar = {"urn:orvane:receptor:v1#consultar", "puede volver a consultar"};
 
 template <typename Out>
 int Fail(Out* out, const char* code, const std::string& message) {
@@ -49,6 +52,21 @@ int Fail(Out* out, const char* code, const std::string& message) {
     PutFieldCut(out->errCode, code);
     PutFieldCut(out->errMessage, message);
     return ORVANE_SOAP_FAILED;
+}
+
+// A failure after the request may have reached the service: the host is
+// told so, and what to do before trying again.
+template <typename Out>
+int FailAfterSent(Out* out, const char* code, const Operation& operation, const std::string& what) {
+    return Fail(out, code, what + "; la solicitud pudo llegar, " + operation.afterSent + ".");
+}
+
+template <typename Out>
+int Refused(Out* out, const Answer& answer) {
+    out->errIs = 1;
+    PutFieldCut(out->errCode, Utf8ToCp1252(answer.codigo));
+    PutFieldCut(out->errMessage, Utf8ToCp1252(answer.mensaje));
+    return ORVANE_SOAP_REFUSED;
 }
 
 Credentials CredentialsOf(const InParameter& in) {
@@ -66,79 +84,107 @@ ProxySettings ProxyOf(const InParameter& in) {
     return proxy;
 }
 
-bool ReadWhole(const std::string& path, std::string* bytes) {
-    std::error_code error;
-    std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxZipBytes) {
+// The settings file beside the module, when there is one.
+bool LoadSettings(ModuleSettings* settings, std::string* error) {
+    const std::string path = (std::filesystem::path(ModuleFolder()) / kSettingsFile).string();
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored)) {
+        return true;
+    }
+    std::string text(kMaxSettingsBytes + 1, '\0');
+    std::FILE* file =
+        FaultInjected(ORVANE_FILE_OPEN, path.c_str()) ? nullptr : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = "no se pudo abrir";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    bytes->assign(static_cast<size_t>(size), '\0');
-    return in.read(&(*bytes)[0], static_cast<std::streamsize>(size)) || size == 0;
-}
-
-// A name made from the service's text that stays inside the folder.
-std::string SafeName(const std::string& name) {
-    std::string safe = orvane::shared::SafeNamePart(orvane::shared::LastPathComponent(name), 120);
-    return safe.empty() ? std::string("respuesta.xml") : safe;
-}
-
-// Writes `bytes` to a new file in `folder` (the system's temporary folder
-// when empty or missing), never over an existing one. Empty on failure.
-std::string StoreFile(std::string folder, const std::string& name, const std::string& bytes) {
-    std::error_code error;
-    if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
-        folder = std::filesystem::temp_directory_path(error).string();
+    const bool refused = FaultInjected(ORVANE_FILE_READ, path.c_str());
+    text.resize(refused ? 0 : std::fread(&text[0], 1, text.size(), file));
+    const bool readFailed = refused || std::ferror(file) != 0;
+    std::fclose(file);
+    if (readFailed || text.size() > kMaxSettingsBytes) {
+        *error = readFailed ? "no se pudo leer" : "demasiado grande";
+        return false;
     }
-    for (int n = 0; n < 1000; ++n) {
-        std::string candidate =
-            (std::filesystem::path(folder) / (n == 0 ? name : std::to_string(n) + "_" + name))
-                .string();
-        // "x": fails when the file exists, so nothing is ever replaced.
-        FILE* file = std::fopen(candidate.c_str(), "wbx");
-        if (file == nullptr) {
-            if (std::filesystem::exists(candidate, error)) {
-                continue;
-            }
-            return std::string();
-        }
-        bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        written = std::fclose(file) == 0 && written;
-        if (!written) {
-            std::remove(candidate.c_str());
-            return std::string();
-        }
-        return candidate;
-    }
-    return std::string();
+    return ParseModuleSettings(text, settings, error);
 }
 
-// Posts the request and reads the answer; -1 with errCode set when no
-// answer of the service came back.
+// What every call needs before anything is sent; -1 with errCode set when
+// something is missing.
 template <typename Out>
-int Exchange(const InParameter& in, const char* action, const HttpBody& body, Out* out,
-             Answer* answer) {
-    const std::string url = FieldText(in.url);
-    if (url.empty()) {
-        return Fail(out, kCodeBadParameters, "No se indico la direccion del servicio web.");
+int Prepare(const InParameter& in, ModuleSettings* settings, Out* out) {
+    std::string error;
+    if (!LoadSettings(settings, &error)) {
+        return Fail(
+            out, ORVANE_WS_NOT_SENT_BAD_SETTINGS,
+            std::string("El archivo ") + kSettingsFile + " del modulo no es valido: " + error);
     }
-    HttpResult http = PostSoap(url, action, body.contentType, body.bytes, ProxyOf(in));
-    if (!http.transferred) {
-        return Fail(out, kCodeNoConnection,
-                    "No se pudo conectar con el servicio web: " + http.error);
+    if (FieldText(in.url).empty()) {
+        return Fail(out, ORVANE_WS_NOT_SENT_NO_ADDRESS,
+                    "No se indico la direccion del servicio web.");
     }
-    if (!ParseAnswer(http.body, answer) || (http.status != 200 && !answer->fault)) {
-        if (http.status != 200) {
-            return Fail(out, kCodeHttpStatus,
-                        "El servicio web respondio HTTP " + std::to_string(http.status) + ".");
-        }
-        return Fail(out, kCodeBadAnswer, "La respuesta del servicio web no es valida.");
+    return ORVANE_SOAP_ANSWERED;
+}
+
+// Posts the request and reads the answer. Returns 0 only for an answer of
+// the operation with the code "00"; 1 for the service's refusal (a fault,
+// or another code); -1 with errCode set otherwise.
+template <typename Out>
+int Exchange(const InParameter& in, const Operation& operation, Answer::Kind expected,
+             StreamedBody body, const ModuleSettings& settings, Out* out, Answer* answer) {
+    HttpRequest request;
+    request.url = FieldText(in.url);
+    request.soapAction = operation.action;
+    request.contentType = body.contentType;
+    request.body = body.source.get();
+    request.proxy = ProxyOf(in);
+    request.connectSeconds = settings.connectSeconds;
+    request.callSeconds = settings.callSeconds;
+    request.maxAnswerBytes = settings.answerBytes;
+    HttpResult http = PostSoap(request);
+    switch (http.outcome) {
+        case HttpOutcome::kNotSent:
+        case HttpOutcome::kNotConfigured:
+            return Fail(out, ORVANE_WS_NOT_SENT_NO_CONNECTION,
+                        "Sin conexion con el servicio web; la solicitud no llego: " + http.error);
+        case HttpOutcome::kProxyRefused:
+            return Fail(out, ORVANE_WS_NOT_SENT_PROXY_REFUSED,
+                        "El proxy rechazo el usuario o la clave (proxy.user, proxy.password); la "
+                        "solicitud no llego al servicio web.");
+        case HttpOutcome::kBodyFailed:
+            return Fail(
+                out, ORVANE_WS_NOT_SENT_FILE_UNREADABLE,
+                "No se pudo leer el archivo a enviar; la solicitud no llego: " + http.error);
+        case HttpOutcome::kAnswerLost:
+            return Fail(out, ORVANE_WS_MAYBE_SENT_ANSWER_LOST,
+                        std::string("Sin respuesta completa del servicio web; la solicitud pudo "
+                                    "llegar, ") +
+                            operation.afterSent + " (" + http.error + ").");
+        case HttpOutcome::kAnswerTooLarge:
+            return FailAfterSent(out, ORVANE_WS_MAYBE_SENT_BAD_ANSWER, operation,
+                                 "La respuesta del servicio web excede " +
+                                     std::to_string(settings.answerBytes) + " bytes");
+        case HttpOutcome::kAnswered:
+            break;
     }
-    if (answer->fault) {
-        out->errIs = 1;
-        PutFieldCut(out->errCode, Utf8ToCp1252(answer->codigo));
-        PutFieldCut(out->errMessage, Utf8ToCp1252(answer->mensaje));
-        return ORVANE_SOAP_REFUSED;
+    const bool parsed = ParseAnswer(&http.body, answer);
+    if (parsed && answer->kind == Answer::Kind::kFault && !answer->codigo.empty()) {
+        return Refused(out, *answer);
+    }
+    if (http.status != 200) {
+        return FailAfterSent(out, ORVANE_WS_MAYBE_SENT_HTTP_STATUS, operation,
+                             "El servicio web respondio HTTP " + std::to_string(http.status));
+    }
+    if (!parsed || answer->kind != expected) {
+        return FailAfterSent(out, ORVANE_WS_MAYBE_SENT_BAD_ANSWER, operation,
+                             "La respuesta del servicio web no es valida");
+    }
+    if (answer->codigo.empty()) {
+        return FailAfterSent(out, ORVANE_WS_MAYBE_SENT_INCOMPLETE, operation,
+                             "La respuesta del servicio web no trae codigo");
+    }
+    if (answer->codigo != ORVANE_CODE_ACCEPTED) {
+        return Refused(out, *answer);
     }
     return ORVANE_SOAP_ANSWERED;
 }
@@ -152,44 +198,62 @@ int Guarded(Out* out, Body&& body) {
     }
     return orvane::shared::CallContained(body, [out] {
         out->errIs = 1;
-        PutFieldCut(out->errCode, kCodeInternal);
-        PutFieldCut(out->errMessage, "Error interno del cliente del servicio web.");
+        PutFieldCut(out->errCode, ORVANE_WS_MAYBE_SENT_INTERNAL);
+        PutFieldCut(out->errMessage,
+                    "Error interno del cliente del servicio web; la solicitud pudo llegar, "
+                    "consulte antes de volver a enviar.");
         return ORVANE_SOAP_FAILED;
     });
 }
 
 int Envio(const InParameter& in, const SendValParameter& val, SendOutParameter* out) {
-    SendRequest request;
-    const std::string fileName = FieldText(val.fileName);
-    if (!ReadWhole(fileName, &request.contenido)) {
-        return Fail(out, kCodeFileUnreadable, "No se pudo leer el archivo a enviar.");
-    }
-    request.nombreArchivo = Cp1252ToUtf8(std::filesystem::path(fileName).filename().string());
-    request.numeroTransaccion = Cp1252ToUtf8(FieldText(val.numeroTransaccion));
-    request.guid = Cp1252ToUtf8(FieldText(in.guid));
-    request.ip = Cp1252ToUtf8(FieldText(in.ip));
-    request.mac = Cp1252ToUtf8(FieldText(in.mac));
-    HttpBody body = BuildSendBody(CredentialsOf(in), request, FieldText(in.activeMtom) == "true");
-
-    Answer answer;
-    int r = Exchange(in, "urn:orvane:receptor:v1#enviar", body, out, &answer);
+    ModuleSettings settings;
+    int r = Prepare(in, &settings, out);
     if (r != ORVANE_SOAP_ANSWERED) {
         return r;
     }
+    const std::string fileName = FieldText(val.fileName);
+    auto zip = std::make_unique<ZipFile>();
+    if (!zip->Open(fileName, settings.zipBytes)) {
+        return Fail(out, ORVANE_WS_NOT_SENT_FILE_UNREADABLE,
+                    "No se pudo leer el archivo a enviar: " + zip->error());
+    }
+    SendFields fields;
+    fields.nombreArchivo = FileNameForService(fileName);
+    fields.numeroTransaccion = Cp1252ToUtf8(FieldText(val.numeroTransaccion));
+    fields.guid = Cp1252ToUtf8(FieldText(in.guid));
+    fields.ip = Cp1252ToUtf8(FieldText(in.ip));
+    fields.mac = Cp1252ToUtf8(FieldText(in.mac));
+    StreamedBody body = BuildStreamedSendBody(CredentialsOf(in), fields, std::move(zip),
+                                              FieldText(in.activeMtom) == "true", DrawMimeNames());
+
+    Answer answer;
+    r = Exchange(in, kEnviar, Answer::Kind::kSend, std::move(body), settings, out, &answer);
+    if (r != ORVANE_SOAP_ANSWERED) {
+        return r;
+    }
+    // Accepted only with an acknowledgement the host can read as XML.
+    std::string acuse;
+    if (!AcuseForRecord(answer.acuse, &acuse)) {
+        return FailAfterSent(out, ORVANE_WS_MAYBE_SENT_INCOMPLETE, kEnviar,
+                             "El servicio web acepto sin un acuse XML valido");
+    }
     out->errIs = 0;
     PutFieldCut(out->errMessage, Utf8ToCp1252(answer.idAcuse));
-    const std::string acuse = Utf8ToCp1252(answer.acuse);
     if (acuse.size() <= kMaxAcuseInRecord) {
         PutFieldCut(out->errCode, Utf8ToCp1252(answer.codigo));
         PutFieldCut(out->stringXml, acuse);
         return ORVANE_SOAP_ANSWERED;
     }
     // Too large for the record: handed over as a file that the caller moves.
-    std::string path =
-        StoreFile(FieldText(val.pathAttachIn),
-                  "orvane_acuse_" + SafeName(FieldText(out->errMessage)) + ".xml", acuse);
+    std::string path = StoreFile(
+        FieldText(val.pathAttachIn),
+        "orvane_acuse_" + SafeFileName(FieldText(out->errMessage), "respuesta.xml") + ".xml",
+        acuse);
     if (path.empty() || path.size() >= sizeof(out->stringXml)) {
-        return Fail(out, kCodeCannotStore, "No se pudo guardar el acuse recibido.");
+        return Fail(out, ORVANE_WS_MAYBE_SENT_CANNOT_STORE,
+                    "El servicio web acepto el envio pero no se pudo guardar el acuse; consulte "
+                    "antes de volver a enviar.");
     }
     PutFieldCut(out->errCode, ORVANE_ACUSE_FILE_BIG);
     PutFieldCut(out->stringXml, path);
@@ -197,24 +261,35 @@ int Envio(const InParameter& in, const SendValParameter& val, SendOutParameter* 
 }
 
 int Recepcion(const InParameter& in, const ReceiveValParameter& val, ReceiveOutParameter* out) {
-    HttpBody body = BuildQueryBody(CredentialsOf(in), Cp1252ToUtf8(FieldText(val.consulta)));
-    Answer answer;
-    int r = Exchange(in, "urn:orvane:receptor:v1#consultar", body, out, &answer);
+    ModuleSettings settings;
+    int r = Prepare(in, &settings, out);
     if (r != ORVANE_SOAP_ANSWERED) {
         return r;
+    }
+    HttpBody query = BuildQueryBody(CredentialsOf(in), Cp1252ToUtf8(FieldText(val.consulta)));
+    StreamedBody body = {query.contentType, std::make_unique<TextBody>(std::move(query.bytes))};
+    Answer answer;
+    r = Exchange(in, kConsultar, Answer::Kind::kQuery, std::move(body), settings, out, &answer);
+    if (r != ORVANE_SOAP_ANSWERED) {
+        return r;
+    }
+    if (!answer.hasFile) {
+        return FailAfterSent(out, ORVANE_WS_MAYBE_SENT_INCOMPLETE, kConsultar,
+                             "El servicio web respondio 00 sin el archivo de respuesta");
+    }
+    std::string path = StoreFile(
+        FieldText(val.pathAttachIn),
+        "orvane_resp_" + SafeFileName(Utf8ToCp1252(answer.nombreArchivo), "respuesta.xml"),
+        answer.contenido);
+    if (path.empty() || path.size() >= sizeof(out->file_detail)) {
+        return Fail(out, ORVANE_WS_MAYBE_SENT_CANNOT_STORE,
+                    "No se pudo guardar el archivo de respuesta recibido; puede volver a "
+                    "consultar.");
     }
     out->errIs = 0;
     PutFieldCut(out->errCode, Utf8ToCp1252(answer.codigo));
     PutFieldCut(out->errMessage, Utf8ToCp1252(answer.mensaje));
-    if (answer.codigo == ORVANE_CODE_RESPONSE_FILE && answer.hasFile) {
-        std::string path = StoreFile(FieldText(val.pathAttachIn),
-                                     "orvane_resp_" + SafeName(Utf8ToCp1252(answer.nombreArchivo)),
-                                     answer.contenido);
-        if (path.empty() || path.size() >= sizeof(out->file_detail)) {
-            return Fail(out, kCodeCannotStore, "No se pudo guardar el archivo recibido.");
-        }
-        PutFieldCut(out->file_detail, path);
-    }
+    PutFieldCut(out->file_detail, path);
     return ORVANE_SOAP_ANSWERED;
 }
 
@@ -229,6 +304,13 @@ ORVANE_MODULE_EXPORT int gSoapEnvio(InParameter in, SendValParameter val, SendOu
 ORVANE_MODULE_EXPORT int gSoapRecepcion(InParameter in, ReceiveValParameter val,
                                         ReceiveOutParameter* out) {
     return Guarded(out, [&] { return Recepcion(in, val, out); });
+}
+
+// A test hook: makes the module's own file operations (reading the ZIP
+// file and the settings file, storing an acknowledgement or a response
+// file) fail when `hook` says so; null switches it off.
+ORVANE_MODULE_EXPORT void OrvaneModuleSetFaultHook(OrvaneFaultHook hook) {
+    orvane::shared::SetFaultHook(hook);
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base64.h"
+#include "cp1252.h"
 
 namespace orvane_ws_receptor {
 
@@ -20,6 +21,7 @@ const char kPasswordText[] =
     "http://docs.oasis-open.org/wss/2004/01/"
     "oasis-200401-wss-username-token-profile-1.0#PasswordText";
 const char kXopNs[] = "http://www.w3.org/2004/08/xop/include";
+const char kXmlContentType[] = "text/xml; charset=utf-8";
 
 // Hexadecimal digits from the system's random source: attachment names and
 // MIME boundaries must not be guessable from one request to the next, but
@@ -88,48 +90,90 @@ std::string Text(pugi::xml_node parent, const char* local) {
     return Child(parent, local).child_value();
 }
 
+// The enviar element with its children; returns contenidoArchivo, whose
+// content the caller fills in.
+pugi::xml_node AppendSend(pugi::xml_document& doc, const Credentials& credentials,
+                          const SendFields& fields) {
+    pugi::xml_node send = StartEnvelope(doc, credentials).append_child("tns:enviar");
+    send.append_child("tns:nombreArchivo").text() = fields.nombreArchivo.c_str();
+    pugi::xml_node content = send.append_child("tns:contenidoArchivo");
+    send.append_child("tns:numeroTransaccion").text() = fields.numeroTransaccion.c_str();
+    send.append_child("tns:guid").text() = fields.guid.c_str();
+    send.append_child("tns:ip").text() = fields.ip.c_str();
+    send.append_child("tns:mac").text() = fields.mac.c_str();
+    return content;
+}
+
+void IncludeAttachment(pugi::xml_node content, const std::string& attachmentId) {
+    pugi::xml_node include = content.append_child("xop:Include");
+    include.append_attribute("xmlns:xop") = kXopNs;
+    include.append_attribute("href") = ("cid:" + attachmentId).c_str();
+}
+
+// MTOM: the envelope as the root part, the ZIP's raw bytes as the second.
+std::string MtomContentType(const std::string& boundary) {
+    return "multipart/related; type=\"application/xop+xml\"; start=\"<root@orvane>\"; "
+           "start-info=\"text/xml\"; boundary=\"" +
+           boundary + "\"";
+}
+
+std::string MtomHead(const MimeNames& names, const std::string& envelope) {
+    return "--" + names.boundary +
+           "\r\nContent-Type: application/xop+xml; charset=UTF-8; type=\"text/xml\""
+           "\r\nContent-Transfer-Encoding: 8bit\r\nContent-ID: <root@orvane>\r\n\r\n" +
+           envelope + "\r\n--" + names.boundary +
+           "\r\nContent-Type: application/zip\r\nContent-Transfer-Encoding: binary"
+           "\r\nContent-ID: <" +
+           names.attachmentId + ">\r\n\r\n";
+}
+
+std::string MtomTail(const std::string& boundary) {
+    return "\r\n--" + boundary + "--\r\n";
+}
+
 }  // namespace
 
-HttpBody BuildSendBody(const Credentials& credentials, const SendRequest& request, bool mtom) {
+MimeNames DrawMimeNames() {
+    return {"zip-" + Hex(8) + "@orvane", "orvane-" + Hex(16)};
+}
+
+StreamedBody BuildStreamedSendBody(const Credentials& credentials, const SendFields& fields,
+                                   std::unique_ptr<ZipFile> zip, bool mtom,
+                                   const MimeNames& names) {
     pugi::xml_document doc;
-    pugi::xml_node send = StartEnvelope(doc, credentials).append_child("tns:enviar");
-    send.append_child("tns:nombreArchivo").text() = request.nombreArchivo.c_str();
-    pugi::xml_node content = send.append_child("tns:contenidoArchivo");
-    const std::string attachmentId = "zip-" + Hex(8) + "@orvane";
+    pugi::xml_node content = AppendSend(doc, credentials, fields);
+    auto body = std::make_unique<ChainedBody>();
     if (mtom) {
-        pugi::xml_node include = content.append_child("xop:Include");
-        include.append_attribute("xmlns:xop") = kXopNs;
-        include.append_attribute("href") = ("cid:" + attachmentId).c_str();
-    } else {
-        content.text() = orvane::shared::Base64Encode(request.contenido).c_str();
+        IncludeAttachment(content, names.attachmentId);
+        body->Append(std::make_unique<TextBody>(MtomHead(names, Serialize(doc))));
+        body->Append(std::make_unique<RawContent>(std::move(zip)));
+        body->Append(std::make_unique<TextBody>(MtomTail(names.boundary)));
+        return {MtomContentType(names.boundary), std::move(body)};
     }
-    send.append_child("tns:numeroTransaccion").text() = request.numeroTransaccion.c_str();
-    send.append_child("tns:guid").text() = request.guid.c_str();
-    send.append_child("tns:ip").text() = request.ip.c_str();
-    send.append_child("tns:mac").text() = request.mac.c_str();
-    std::string envelope = Serialize(doc);
+    // The envelope around a one-character stand-in, cut where the file's
+    // text goes. Every text before it is escaped, so the first opening tag
+    // of the element is the element's own.
+    content.text() = "-";
+    const std::string envelope = Serialize(doc);
+    const std::string openTag = "<tns:contenidoArchivo>";
+    const size_t start = envelope.find(openTag) + openTag.size();
+    body->Append(std::make_unique<TextBody>(envelope.substr(0, start)));
+    body->Append(std::make_unique<Base64Content>(std::move(zip)));
+    body->Append(std::make_unique<TextBody>(envelope.substr(start + 1)));
+    return {kXmlContentType, std::move(body)};
+}
+
+HttpBody BuildSendBody(const Credentials& credentials, const SendFields& fields,
+                       const std::string& contenido, bool mtom, const MimeNames& names) {
+    pugi::xml_document doc;
+    pugi::xml_node content = AppendSend(doc, credentials, fields);
     if (!mtom) {
-        return {"text/xml; charset=utf-8", envelope};
+        content.text() = orvane::shared::Base64Encode(contenido).c_str();
+        return {kXmlContentType, Serialize(doc)};
     }
-    // MTOM: the envelope as the root part, the ZIP's raw bytes as the second.
-    std::string boundary;
-    do {
-        boundary = "orvane-" + Hex(16);
-    } while (request.contenido.find(boundary) != std::string::npos);
-    std::string body = "--" + boundary +
-                       "\r\nContent-Type: application/xop+xml; charset=UTF-8; type=\"text/xml\""
-                       "\r\nContent-Transfer-Encoding: 8bit\r\nContent-ID: <root@orvane>\r\n\r\n" +
-                       envelope + "\r\n--" + boundary +
-                       "\r\nContent-Type: application/zip\r\nContent-Transfer-Encoding: binary"
-                       "\r\nContent-ID: <" +
-                       attachmentId + ">\r\n\r\n";
-    body += request.contenido;
-    body += "\r\n--" + boundary + "--\r\n";
-    return {
-        "multipart/related; type=\"application/xop+xml\"; start=\"<root@orvane>\"; "
-        "start-info=\"text/xml\"; boundary=\"" +
-            boundary + "\"",
-        body};
+    IncludeAttachment(content, names.attachmentId);
+    return {MtomContentType(names.boundary),
+            MtomHead(names, Serialize(doc)) + contenido + MtomTail(names.boundary)};
 }
 
 HttpBody BuildQueryBody(const Credentials& credentials, const std::string& consulta) {
@@ -138,12 +182,13 @@ HttpBody BuildQueryBody(const Credentials& credentials, const std::string& consu
         .append_child("tns:consultar")
         .append_child("tns:consulta")
         .text() = consulta.c_str();
-    return {"text/xml; charset=utf-8", Serialize(doc)};
+    return {kXmlContentType, Serialize(doc)};
 }
 
-bool ParseAnswer(const std::string& body, Answer* answer) {
+bool ParseAnswer(std::string* body, Answer* answer) {
     pugi::xml_document doc;
-    if (!doc.load_buffer(body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8)) {
+    if (body->empty() || !doc.load_buffer_inplace(&(*body)[0], body->size(), pugi::parse_default,
+                                                  pugi::encoding_utf8)) {
         return false;
     }
     pugi::xml_node envelope = FirstElement(doc);
@@ -156,11 +201,15 @@ bool ParseAnswer(const std::string& body, Answer* answer) {
     }
     const std::string name = LocalName(payload.name());
     if (name == "Fault") {
-        answer->fault = true;
+        answer->kind = Answer::Kind::kFault;
         pugi::xml_node detail = Child(Child(payload, "detail"), "errorReceptor");
         answer->codigo = Text(detail, "codigo");
         answer->mensaje = Text(detail, "mensaje");
-        if (answer->mensaje.empty()) {
+        if (answer->codigo.empty()) {
+            // Not the service's own detail: the fault's generic parts.
+            answer->codigo = Text(payload, "faultcode");
+            answer->mensaje = Text(payload, "faultstring");
+        } else if (answer->mensaje.empty()) {
             answer->mensaje = Text(payload, "faultstring");
         }
         return true;
@@ -168,11 +217,13 @@ bool ParseAnswer(const std::string& body, Answer* answer) {
     answer->codigo = Text(payload, "codigo");
     answer->mensaje = Text(payload, "mensaje");
     if (name == "enviarResponse") {
+        answer->kind = Answer::Kind::kSend;
         answer->idAcuse = Text(payload, "idAcuse");
         answer->acuse = Text(payload, "acuse");
         return true;
     }
     if (name == "consultarResponse") {
+        answer->kind = Answer::Kind::kQuery;
         pugi::xml_node content = Child(payload, "contenidoArchivo");
         answer->nombreArchivo = Text(payload, "nombreArchivo");
         answer->hasFile = static_cast<bool>(content);
@@ -181,6 +232,53 @@ bool ParseAnswer(const std::string& body, Answer* answer) {
                                             &answer->contenido);
     }
     return false;
+}
+
+bool AcuseForRecord(std::string_view utf8, std::string* acuse) {
+    // A byte order mark or white space in front would put the declaration
+    // out of its place: the document starts after them.
+    const std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (utf8.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        utf8.remove_prefix(kByteOrderMark.size());
+    }
+    const size_t start = utf8.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    utf8.remove_prefix(start);
+    pugi::xml_document doc;
+    if (!doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default | pugi::parse_declaration,
+                         pugi::encoding_utf8)) {
+        return false;
+    }
+    size_t elements = 0;
+    for (pugi::xml_node child : doc.children()) {
+        elements += child.type() == pugi::node_element;
+    }
+    if (elements != 1) {
+        return false;
+    }
+    const std::string text = orvane::shared::Utf8ToCp1252(utf8);
+    std::string version = "1.0";
+    std::string standalone;
+    size_t rest = 0;
+    pugi::xml_node declaration = doc.first_child();
+    if (declaration.type() == pugi::node_declaration) {
+        if (declaration.attribute("version")) {
+            version = declaration.attribute("version").value();
+        }
+        standalone = declaration.attribute("standalone").value();
+        rest = text.find("?>") + 2;
+    }
+    *acuse = "<?xml version=\"" + version + "\" encoding=\"windows-1252\"" +
+             (standalone.empty() ? std::string() : " standalone=\"" + standalone + "\"") + "?>" +
+             text.substr(rest);
+    // A name with a character Windows-1252 lacks became "?", which no
+    // name may hold: the converted bytes must still be a document.
+    pugi::xml_document converted;
+    return static_cast<bool>(converted.load_buffer(acuse->data(), acuse->size(),
+                                                   pugi::parse_default | pugi::parse_declaration,
+                                                   pugi::encoding_latin1));
 }
 
 }  // namespace orvane_ws_receptor

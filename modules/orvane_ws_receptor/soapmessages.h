@@ -3,7 +3,11 @@
 // UsernameToken, the MTOM form of a send, and the answers and faults.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
+
+#include "requestbody.h"
 
 namespace orvane_ws_receptor {
 
@@ -12,14 +16,24 @@ struct Credentials {
     std::string password;
 };
 
-struct SendRequest {
+// The texts of a send besides the file (UTF-8).
+struct SendFields {
     std::string nombreArchivo;
-    std::string contenido;  // the ZIP file's bytes
     std::string numeroTransaccion;
     std::string guid;
     std::string ip;
     std::string mac;
 };
+
+// The attachment's Content-ID and the MIME boundary of an MTOM send, drawn
+// from the system's random source for every request. The boundary carries
+// 128 random bits drawn once the file is fixed, so it cannot occur in the
+// file by chance and the file is not searched for it.
+struct MimeNames {
+    std::string attachmentId;
+    std::string boundary;
+};
+MimeNames DrawMimeNames();
 
 // A whole HTTP body and its Content-Type.
 struct HttpBody {
@@ -27,12 +41,27 @@ struct HttpBody {
     std::string bytes;
 };
 
-HttpBody BuildSendBody(const Credentials& credentials, const SendRequest& request, bool mtom);
+// A body streamed as the transport reads it, and its Content-Type.
+struct StreamedBody {
+    std::string contentType;
+    std::unique_ptr<BodySource> source;
+};
+
+// The send request, read from the open ZIP file while it is sent.
+StreamedBody BuildStreamedSendBody(const Credentials& credentials, const SendFields& fields,
+                                   std::unique_ptr<ZipFile> zip, bool mtom, const MimeNames& names);
+// The same request built whole in memory from the file's bytes: the
+// reference that the streamed form must match byte for byte.
+HttpBody BuildSendBody(const Credentials& credentials, const SendFields& fields,
+                       const std::string& contenido, bool mtom, const MimeNames& names);
 HttpBody BuildQueryBody(const Credentials& credentials, const std::string& consulta);
 
-// What came back: either the operation's answer or a fault.
+// What came back: a fault, or the answer of one of the two operations.
 struct Answer {
-    bool fault = false;
+    enum class Kind { kFault, kSend, kQuery };
+    Kind kind = Kind::kFault;
+    // A fault's come from its errorReceptor detail, or else from faultcode
+    // and faultstring.
     std::string codigo;
     std::string mensaje;
     std::string idAcuse;        // send
@@ -42,7 +71,15 @@ struct Answer {
     bool hasFile = false;       // query
 };
 
-// Reads a response envelope; false when it is not one this client understands.
-bool ParseAnswer(const std::string& body, Answer* answer);
+// Reads a response envelope, parsing `body` in place; false when it is not
+// one this client understands.
+bool ParseAnswer(std::string* body, Answer* answer);
+
+// The acknowledgement as the records hold it: Windows-1252, and an XML
+// declaration that names that encoding (added, or rewritten from the
+// service's). False when the service's text is not a well-formed XML
+// document, or would not be one in Windows-1252 (a name holding a
+// character that Windows-1252 lacks).
+bool AcuseForRecord(std::string_view utf8, std::string* acuse);
 
 }  // namespace orvane_ws_receptor

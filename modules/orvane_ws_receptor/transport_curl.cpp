@@ -1,17 +1,73 @@
 // The transport with libcurl, for Linux and the other POSIX systems.
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <filesystem>
 
+#include "cp1252.h"
 #include "transport.h"
 
 namespace orvane_ws_receptor {
 
 namespace {
 
-// The folder that holds this module's file (an installation keeps its
-// modules there), or the empty text when the system cannot tell.
+// What the callbacks learn during one transfer.
+struct Transfer {
+    BodySource* body = nullptr;
+    bool bodyFailed = false;
+    std::string* answer = nullptr;
+    uint64_t maxAnswerBytes = 0;
+    bool answerTooLarge = false;
+};
+
+size_t ReadBody(char* buffer, size_t size, size_t count, void* target) {
+    Transfer* transfer = static_cast<Transfer*>(target);
+    size_t copied = 0;
+    if (!transfer->body->Read(buffer, size * count, &copied)) {
+        transfer->bodyFailed = true;
+        return CURL_READFUNC_ABORT;
+    }
+    return copied;
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* target) {
+    Transfer* transfer = static_cast<Transfer*>(target);
+    size_t bytes = size * count;
+    if (transfer->answer->size() + bytes > transfer->maxAnswerBytes) {
+        transfer->answerTooLarge = true;
+        return 0;  // makes libcurl stop with a write error
+    }
+    transfer->answer->append(data, bytes);
+    return bytes;
+}
+
+// Why a transfer that did not complete ended, from what libcurl tells.
+HttpOutcome FailedOutcome(CURL* curl, const Transfer& transfer, bool throughProxy) {
+    if (transfer.bodyFailed) {
+        return HttpOutcome::kBodyFailed;
+    }
+    if (transfer.answerTooLarge) {
+        return HttpOutcome::kAnswerTooLarge;
+    }
+    // The proxy's answer to CONNECT: the tunnel was refused before any of
+    // the request left. Some proxies (tinyproxy) answer wrong credentials
+    // with 401 rather than 407, and close at once.
+    long connectCode = 0;
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    if (throughProxy && (connectCode == 407 || connectCode == 401)) {
+        return HttpOutcome::kProxyRefused;
+    }
+    // Until the last byte of the body has left, the service cannot hold the
+    // whole request; after it, the service may have taken it in.
+    curl_off_t uploaded = 0;
+    curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    return static_cast<uint64_t>(uploaded) >= transfer.body->Size() ? HttpOutcome::kAnswerLost
+                                                                    : HttpOutcome::kNotSent;
+}
+
+}  // namespace
+
 std::string ModuleFolder() {
     Dl_info info;
     if (dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) == 0 || info.dli_fname == nullptr) {
@@ -22,49 +78,51 @@ std::string ModuleFolder() {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-const long kConnectTimeoutSeconds = 20;
-const long kTotalTimeoutSeconds = 180;
-
-size_t Collect(char* data, size_t size, size_t count, void* target) {
-    std::string* body = static_cast<std::string*>(target);
-    size_t bytes = size * count;
-    if (body->size() + bytes > kMaxAnswerBytes) {
-        return 0;  // makes libcurl stop with a write error
-    }
-    body->append(data, bytes);
-    return bytes;
+std::string FileNameForService(const std::string& path) {
+    // Paths here are bytes, UTF-8 by convention: a name in another encoding
+    // is taken as Windows-1252, the component's own.
+    const std::string name = std::filesystem::path(path).filename().string();
+    return orvane::shared::IsWellFormedUtf8(name) ? name : orvane::shared::Cp1252ToUtf8(name);
 }
 
-}  // namespace
+bool SyncFile(std::FILE* file) {
+    return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+}
 
-HttpResult PostSoap(const std::string& url, const std::string& soapAction,
-                    const std::string& contentType, const std::string& body,
-                    const ProxySettings& proxy) {
+HttpResult PostSoap(const HttpRequest& request) {
     HttpResult result;
     CURL* curl = curl_easy_init();
     if (curl == nullptr) {
         result.error = "libcurl no disponible";
         return result;
     }
+    Transfer transfer;
+    transfer.body = request.body;
+    transfer.answer = &result.body;
+    transfer.maxAnswerBytes = request.maxAnswerBytes;
     char errorText[CURL_ERROR_SIZE] = "";
     curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, ("Content-Type: " + contentType).c_str());
-    headers = curl_slist_append(headers, ("SOAPAction: \"" + soapAction + "\"").c_str());
+    headers = curl_slist_append(headers, ("Content-Type: " + request.contentType).c_str());
+    headers = curl_slist_append(headers, ("SOAPAction: \"" + request.soapAction + "\"").c_str());
     headers = curl_slist_append(headers, "Expect:");
-    if (contentType.rfind("multipart/related", 0) == 0) {
+    if (request.contentType.rfind("multipart/related", 0) == 0) {
         headers = curl_slist_append(headers, "MIME-Version: 1.0");
     }
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    // The body is read as it is sent; its known size makes a Content-Length
+    // (no chunked encoding).
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadBody);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.body->Size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connectSeconds));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(request.callSeconds));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -75,8 +133,10 @@ HttpResult PostSoap(const std::string& url, const std::string& soapAction,
     if (std::filesystem::is_regular_file(privateCa, ignored)) {
         curl_easy_setopt(curl, CURLOPT_CAINFO, privateCa.c_str());
     }
+    const ProxySettings& proxy = request.proxy;
     if (proxy.active) {
         curl_easy_setopt(curl, CURLOPT_PROXY, proxy.address.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, 1L);
         if (proxy.port > 0) {
             curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
         }
@@ -90,10 +150,14 @@ HttpResult PostSoap(const std::string& url, const std::string& soapAction,
     }
     CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK) {
-        result.transferred = true;
+        result.outcome = HttpOutcome::kAnswered;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     } else {
-        result.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        result.outcome = FailedOutcome(curl, transfer, proxy.active);
+        result.error = transfer.bodyFailed    ? request.body->Error()
+                       : errorText[0] != '\0' ? errorText
+                                              : curl_easy_strerror(code);
+        result.body.clear();
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);

@@ -1,171 +1,28 @@
 // A host's view, end to end: Transaction -> the real modules -> the local
 // receptor service on a loopback port chosen by the system.
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <regex>
 #include <vector>
 
 #include "installation_fixture.h"
-
-extern char** environ;
+#include "services.h"
 
 namespace {
 
+using orvane_test::AuthProxy;
 using orvane_test::Exists;
+using orvane_test::FreePort;
 using orvane_test::ReadBytes;
+using orvane_test::ReceptorService;
 using orvane_test::WriteBytes;
 using orvaneClient::Transaction;
 
-const char kRuc[] = "20999999991";
-const char kUsuario[] = "DEMOUSR1";
-const char kClave[] = "demo-clave-1";
+const char* const kRuc = orvane_test::kDemoRuc;
+const char* const kUsuario = orvane_test::kDemoUsuario;
+const char* const kClave = orvane_test::kDemoClave;
 const char kCodigo[] = "000000000001";
-
-// A child process, stopped with SIGTERM and reaped when the object goes.
-// Its standard output can be read through `output()`; its standard error
-// goes to `errorLog` (or stays with the test's).
-class Child {
-  public:
-    Child(std::vector<std::string> args, const std::string& errorLog = "") {
-        int out[2];
-        if (pipe(out) != 0) {
-            ADD_FAILURE() << "pipe";
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        if (!errorLog.empty()) {
-            posix_spawn_file_actions_addopen(&actions, 2, errorLog.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        }
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(&arg[0]);
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-            ADD_FAILURE() << "cannot start " << args[0];
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        output_ = fdopen(out[0], "r");
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        if (output_ != nullptr)
-            fclose(output_);
-    }
-    FILE* output() const { return output_; }
-
-  private:
-    pid_t pid_ = -1;
-    FILE* output_ = nullptr;
-};
-
-// One orvane-receptor on a port of the system's choosing.
-class Receptor {
-  public:
-    Receptor(const std::string& folder, const std::string& fault,
-             const std::vector<std::string>& extra = {})
-        : child_(Arguments(folder, fault, extra), folder + "/receptor.log") {
-        if (child_.output() == nullptr || fscanf(child_.output(), "%d", &port_) != 1) {
-            ADD_FAILURE() << "the receptor printed no port: "
-                          << ReadBytes(folder + "/receptor.log");
-        }
-    }
-    int port() const { return port_; }
-
-  private:
-    static std::vector<std::string> Arguments(const std::string& folder, const std::string& fault,
-                                              const std::vector<std::string>& extra) {
-        WriteBytes(folder + "/users.txt", std::string(kRuc) + ":" + kUsuario + ":" + kClave + "\n");
-        std::vector<std::string> args = {std::string(ORVANE_BIN_DIR) + "/orvane-receptor",
-                                         "--port",
-                                         "0",
-                                         "--users",
-                                         folder + "/users.txt",
-                                         "--data",
-                                         folder + "/data"};
-        if (!fault.empty()) {
-            args.push_back("--fault");
-            args.push_back(fault);
-        }
-        args.insert(args.end(), extra.begin(), extra.end());
-        return args;
-    }
-
-    Child child_;
-    int port_ = 0;
-};
-
-// A port on 127.0.0.1 that was free a moment ago.
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
-// Connects to 127.0.0.1:port; true when something accepts.
-bool Accepts(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    close(fd);
-    return accepted;
-}
-
-// A tinyproxy on loopback that asks for basic authentication.
-class Proxy {
-  public:
-    Proxy(const std::string& folder, const std::string& user, const std::string& password)
-        : port_(FreePort()),
-          child_({"/usr/bin/tinyproxy", "-d", "-c", Configure(folder, user, password)}) {
-        // Ready once it accepts connections (bounded wait).
-        for (int i = 0; i < 100 && !Accepts(port_); ++i) {
-            usleep(50000);
-        }
-    }
-    int port() const { return port_; }
-
-  private:
-    std::string Configure(const std::string& folder, const std::string& user,
-                          const std::string& password) {
-        std::string config = folder + "/tinyproxy.conf";
-        WriteBytes(config, "Port " + std::to_string(port_) +
-                               "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nBasicAuth " +
-                               user + " " + password + "\nLogLevel Connect\nLogFile \"" + folder +
-                               "/tinyproxy.log\"\nMaxClients 8\n");
-        return config;
-    }
-
-    int port_;
-    Child child_;
-};
 
 class EndToEndTest : public orvane_test::InstallationTest {
   protected:
@@ -177,7 +34,7 @@ class EndToEndTest : public orvane_test::InstallationTest {
         Zip("F001.zip", {"F001.xml"});
     }
     void Start(const std::string& fault = "") {
-        receptor.reset(new Receptor(work.path(), fault));
+        receptor.reset(new ReceptorService(work.path(), fault));
         Point(receptor->port());
     }
     void Point(int port, const std::string& scheme = "http") {
@@ -195,7 +52,7 @@ class EndToEndTest : public orvane_test::InstallationTest {
     }
     int Query(const std::string& text) { return t.ReceiveFile(text.c_str(), answer); }
 
-    std::unique_ptr<Receptor> receptor;
+    std::unique_ptr<ReceptorService> receptor;
     Transaction t;
     char answer[131072] = "  ";
 };
@@ -252,7 +109,9 @@ TEST_F(EndToEndTest, TransportFaultsAreFailures) {
     } cases[] = {
         {"status=503", "-103|"},
         {"malformed", "-104|"},
-        {"drop", "-102|"},
+        // The request reached the service: the host is told to query first.
+        {"drop", "-108|"},
+        {"truncated", "-108|"},
     };
     for (const Case& c : cases) {
         Start(c.fault);
@@ -277,7 +136,8 @@ TEST_F(EndToEndTest, HttpsWithAPrivateAuthorityBesideTheModule) {
                 "-addext subjectAltName=IP:127.0.0.1 2>/dev/null")
                    .c_str()),
         0);
-    receptor.reset(new Receptor(w, "", {"--cert", w + "/cert.pem", "--key", w + "/key.pem"}));
+    receptor.reset(
+        new ReceptorService(w, "", {"--cert", w + "/cert.pem", "--key", w + "/key.pem"}));
     // An installation's modules, without and then with the authority's certificate.
     ASSERT_EQ(system(("mkdir -p " + w +
                       "/mods && cp " ORVANE_LIB_DIR "/libqemo_*.so " ORVANE_LIB_DIR
@@ -297,7 +157,7 @@ TEST_F(EndToEndTest, HttpsWithAPrivateAuthorityBesideTheModule) {
 
 TEST_F(EndToEndTest, ThroughAnAuthenticatingProxy) {
     Start();
-    Proxy proxy(work.path(), "puser", "ppass");
+    AuthProxy proxy(work.path(), "puser", "ppass");
     Set("proxy.active", "true");
     Set("proxy.address", "127.0.0.1");
     Set("proxy.port", std::to_string(proxy.port()));
@@ -314,7 +174,8 @@ TEST_F(EndToEndTest, ThroughAnAuthenticatingProxy) {
     // A wrong proxy password: the proxy refuses, nothing reaches the service.
     Set("proxy.password", "wrong");
     EXPECT_EQ(Send("T-P2"), -1);
-    EXPECT_EQ(std::string(answer).substr(0, 1), "-") << answer;
+    EXPECT_EQ(std::string(answer).substr(0, 5), "-110|") << answer;
+    EXPECT_NE(std::string(answer).find("proxy.password"), std::string::npos) << answer;
     // And a proxy that is not there at all.
     Set("proxy.port", std::to_string(FreePort()));
     EXPECT_EQ(Send("T-P3"), -1);

@@ -40,6 +40,9 @@ class TextCodecMalformed : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(TextCodecMalformed, BecomesQuestionMarks) {
     EXPECT_EQ(Utf8ToAnsi(GetParam().utf8), GetParam().ansi);
+    // Only the first case is well-formed: a character that merely lacks a byte.
+    EXPECT_EQ(orvane::shared::IsWellFormedUtf8(GetParam().utf8),
+              std::string(GetParam().label) == "NoWindows1252Byte");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,65 @@
+#include "storedfile.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "faulthook.h"
+#include "safename.h"
+#include "transport.h"
+
+namespace orvane_ws_receptor {
+
+namespace {
+
+using orvane::shared::FaultInjected;
+
+// Writes and syncs an open file; false when any step fails. The file is
+// closed either way.
+bool WriteWhole(std::FILE* file, const std::string& path, const std::string& bytes) {
+    const char* name = path.c_str();
+    bool written = !FaultInjected(ORVANE_FILE_WRITE, name) &&
+                   std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = written && !FaultInjected(ORVANE_FILE_SYNC, name) && SyncFile(file);
+    const bool closeRefused = FaultInjected(ORVANE_FILE_CLOSE, name);
+    return std::fclose(file) == 0 && !closeRefused && written;
+}
+
+}  // namespace
+
+std::string StoreFile(std::string folder, const std::string& name, const std::string& bytes) {
+    std::error_code error;
+    if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
+        folder = std::filesystem::temp_directory_path(error).string();
+    }
+    for (int n = 0; n < 1000; ++n) {
+        const std::string candidate =
+            (std::filesystem::path(folder) / (n == 0 ? name : std::to_string(n) + "_" + name))
+                .string();
+        if (FaultInjected(ORVANE_FILE_OPEN, candidate.c_str())) {
+            return std::string();
+        }
+        // "x": fails when the file exists, so nothing is ever replaced.
+        std::FILE* file = std::fopen(candidate.c_str(), "wbx");
+        if (file == nullptr) {
+            if (std::filesystem::exists(candidate, error)) {
+                continue;
+            }
+            return std::string();
+        }
+        if (!WriteWhole(file, candidate, bytes)) {
+            if (!FaultInjected(ORVANE_FILE_REMOVE, candidate.c_str())) {
+                std::remove(candidate.c_str());
+            }
+            return std::string();
+        }
+        return candidate;
+    }
+    return std::string();
+}
+
+std::string SafeFileName(const std::string& text, const char* fallback) {
+    std::string safe = orvane::shared::SafeNamePart(orvane::shared::LastPathComponent(text), 120);
+    return safe.empty() ? std::string(fallback) : safe;
+}
+
+}  // namespace orvane_ws_receptor
