@@ -138,6 +138,7 @@ int Exchange(const InParameter& in, const Operation& operation, Answer::Kind exp
     request.contentType = body.contentType;
     request.body = body.source.get();
     request.proxy = ProxyOf(in);
+    request.tunnelHttp = settings.tunnelHttp != 0;
     request.connectSeconds = settings.connectSeconds;
     request.callSeconds = settings.callSeconds;
     request.maxAnswerBytes = settings.answerBytes;

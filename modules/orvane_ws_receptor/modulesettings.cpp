@@ -19,6 +19,7 @@ const Key kKeys[] = {
     {"timeout.callSeconds", &ModuleSettings::callSeconds, 1, 86400},
     {"limit.zipBytes", &ModuleSettings::zipBytes, 1, uint64_t{1} << 40},
     {"limit.answerBytes", &ModuleSettings::answerBytes, 1024, uint64_t{1} << 30},
+    {"proxy.tunnelHttp", &ModuleSettings::tunnelHttp, 0, 1},
 };
 
 std::string Trim(const std::string& text) {

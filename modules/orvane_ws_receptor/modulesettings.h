@@ -20,6 +20,11 @@ struct ModuleSettings {
     uint64_t zipBytes = uint64_t{32} << 20;
     // Largest answer body accepted: answers are held whole to be read.
     uint64_t answerBytes = uint64_t{64} << 20;
+    // 1: through a proxy, plain HTTP also travels in a tunnel (CONNECT), so
+    // that a refusal of the proxy is told apart from the service's answer.
+    // 0: plain HTTP goes to the proxy as a proxy request, for proxies that
+    // allow CONNECT only to TLS ports (HTTPS always tunnels).
+    uint64_t tunnelHttp = 1;
 };
 
 // Applies the settings of a file's text to `settings`. False, with `error`

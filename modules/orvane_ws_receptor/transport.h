@@ -28,6 +28,7 @@ struct HttpRequest {
     std::string contentType;
     BodySource* body = nullptr;  // read once, front to back; Size() is the Content-Length
     ProxySettings proxy;
+    bool tunnelHttp = true;  // plain HTTP through the proxy in a tunnel too
     uint64_t connectSeconds = 0;
     uint64_t callSeconds = 0;
     uint64_t maxAnswerBytes = 0;
@@ -56,10 +57,10 @@ struct HttpResult {
 // authorities, or against this file when it lies beside the module.
 constexpr const char kPrivateCaFile[] = "orvane-ca.pem";
 
-// Through a proxy the request always travels in a tunnel (CONNECT), also
-// for plain HTTP: the proxy then answers only for itself, so a refusal of
-// the proxy can never be taken for the service's answer, and it never sees
-// nor changes the SOAP messages.
+// Through a proxy the request travels in a tunnel (CONNECT), also for plain
+// HTTP unless tunnelHttp is off: the proxy then answers only for itself, so
+// a refusal of the proxy can never be taken for the service's answer, and it
+// never sees nor changes the SOAP messages.
 HttpResult PostSoap(const HttpRequest& request);
 
 // The folder that holds this module's file (an installation keeps its

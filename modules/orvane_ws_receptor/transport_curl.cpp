@@ -136,7 +136,8 @@ HttpResult PostSoap(const HttpRequest& request) {
     const ProxySettings& proxy = request.proxy;
     if (proxy.active) {
         curl_easy_setopt(curl, CURLOPT_PROXY, proxy.address.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, 1L);
+        const bool secure = request.url.compare(0, 8, "https://") == 0;
+        curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, secure || request.tunnelHttp ? 1L : 0L);
         if (proxy.port > 0) {
             curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
         }

@@ -469,33 +469,6 @@ TEST_F(WsClientSettingsTest, LimitsComeFromTheSettingsFile) {
     }
 }
 
-TEST_F(WsClientAnswersTest, AProxyThatRefusesTheCredentialsSaysSo) {
-    WriteBytes(Svc("ok.answer"), SendAnswer("00", Acuse("<a/>")));
-    orvane_test::AuthProxy proxy(work.path(), "puser", "ppass");
-    struct Case {
-        const char* user;
-        const char* password;
-        std::string code;
-    } cases[] = {
-        {"puser", "ppass", "00"},
-        {"puser", "wrong", ORVANE_WS_NOT_SENT_PROXY_REFUSED},
-        {"", "", ORVANE_WS_NOT_SENT_PROXY_REFUSED},  // none given
-    };
-    Module module;
-    for (const Case& c : cases) {
-        std::filesystem::remove(Svc("ok.request"));
-        InParameter in = In(service->url("answer", "ok"));
-        PutField(in.proxyActive, "true");
-        PutField(in.proxyAddress, "127.0.0.1");
-        in.proxyPort = proxy.port();
-        PutField(in.proxyUser, c.user);
-        PutField(in.proxyPassword, c.password);
-        Result send = Send(module, in, zip, attachIn);
-        EXPECT_EQ(send.code, c.code) << c.password << ": " << send;
-        EXPECT_EQ(orvane_test::Exists(Svc("ok.request")), c.code == "00") << c.password;
-    }
-}
-
 // The service is told the file's name as the path spells it.
 TEST_F(WsClientTest, TheFileNameArrivesInItsOwnEncoding) {
     orvane_test::ReceptorService receptor(work.path(), "");
@@ -522,6 +495,45 @@ TEST_F(WsClientTest, TheFileNameArrivesInItsOwnEncoding) {
                   std::string::npos)
             << c.label;
     }
+}
+
+TEST_F(WsClientSettingsTest, AProxyThatRefusesTheCredentialsSaysSo) {
+    WriteBytes(Svc("ok.answer"), SendAnswer("00", Acuse("<a/>")));
+    orvane_test::AuthProxy proxy(work.path(), "puser", "ppass");
+    struct Case {
+        const char* user;
+        const char* password;
+        std::string code;
+    } cases[] = {
+        {"puser", "ppass", "00"},
+        {"puser", "wrong", ORVANE_WS_NOT_SENT_PROXY_REFUSED},
+        {"", "", ORVANE_WS_NOT_SENT_PROXY_REFUSED},  // none given
+    };
+    Module module;
+    for (const Case& c : cases) {
+        std::filesystem::remove(Svc("ok.request"));
+        InParameter in = In(service->url("answer", "ok"));
+        PutField(in.proxyActive, "true");
+        PutField(in.proxyAddress, "127.0.0.1");
+        in.proxyPort = proxy.port();
+        PutField(in.proxyUser, c.user);
+        PutField(in.proxyPassword, c.password);
+        Result send = Send(module, in, zip, attachIn);
+        EXPECT_EQ(send.code, c.code) << c.password << ": " << send;
+        EXPECT_EQ(orvane_test::Exists(Svc("ok.request")), c.code == "00") << c.password;
+    }
+    // For proxies that tunnel only to TLS ports: plain HTTP as a proxy request.
+    Module untunnelled(ModuleWith("proxy.tunnelHttp=0\n"));
+    std::filesystem::remove(Svc("ok.request"));
+    InParameter in = In(service->url("answer", "ok"));
+    PutField(in.proxyActive, "true");
+    PutField(in.proxyAddress, "127.0.0.1");
+    in.proxyPort = proxy.port();
+    PutField(in.proxyUser, "puser");
+    PutField(in.proxyPassword, "ppass");
+    Result send = Send(untunnelled, in, zip, attachIn);
+    EXPECT_EQ(send.code, "00") << send;
+    EXPECT_TRUE(orvane_test::Exists(Svc("ok.request")));
 }
 
 }  // namespace
