@@ -85,32 +85,11 @@ std::string SealedBlock(const std::string& running) {
     return running + "\r\n------=" + digest + "--\r\n";
 }
 
-class FaultsTest : public orvane_test::InstallationTest {
+class FaultsTest : public orvane_test::RequestFixture {
   protected:
-    void SetUp() override {
-        InstallationTest::SetUp();
-        dump = work / "records.bin";
-        unlink(dump.c_str());
-        setenv("ORVANE_FAKE_DUMP", dump.c_str(), 1);
-        setenv("ORVANE_FAKE_SOAP", "0|0|||<acuse/>", 1);
-        unsetenv("ORVANE_FAKE_ZIP_CODE");
-        zip = work / "envio.zip";
-        WriteBytes(zip, "PK");
-    }
     void TearDown() override {
         OrvaneSetFaultHook(nullptr);
-        unsetenv("ORVANE_FAKE_DUMP");
-        unsetenv("ORVANE_FAKE_SOAP");
-        InstallationTest::TearDown();
-    }
-
-    int Send(const std::string& number = "T-1") {
-        std::memcpy(answer, "  ", 3);
-        return t.SendFile(number.c_str(), zip.c_str(), answer);
-    }
-    int Receive(const std::string& query = "T-1") {
-        std::memcpy(answer, "  ", 3);
-        return t.ReceiveFile(query.c_str(), answer);
+        RequestFixture::TearDown();
     }
 
     // Runs `action` once without faults to count its file operations, then
@@ -140,10 +119,18 @@ class FaultsTest : public orvane_test::InstallationTest {
         }
     }
 
-    Transaction t;
-    std::string dump;
-    std::string zip;
-    char answer[131072];
+    // After a run: the file holds its bytes from before the run or those
+    // the run without a fault left (taken when failAt is 0).
+    void ExpectBeforeOrAfter(int failAt, const std::string& file, const std::string& before,
+                             std::string* after) {
+        std::string now = ReadBytes(file);
+        if (failAt == 0) {
+            *after = now;
+            EXPECT_NE(now, before);
+        } else {
+            EXPECT_TRUE(now == before || now == *after);
+        }
+    }
 };
 
 // A settings file is either as it was or completely saved, and no temporary
@@ -160,13 +147,7 @@ TEST_F(FaultsTest, SettingsSavesAreAllOrNothing) {
         },
         [&] { t.SaveProxySetting(file.c_str(), "true", "10.0.0.9", "3128", "pu", "pp"); },
         [&](int failAt) {
-            std::string now = ReadBytes(file);
-            if (failAt == 0) {
-                after = now;
-                EXPECT_NE(after, before);
-            } else {
-                EXPECT_TRUE(now == before || now == after);
-            }
+            ExpectBeforeOrAfter(failAt, file, before, &after);
             EXPECT_EQ(FilesIn(install).size(), 2u) << "a temporary was left behind";
         });
 
@@ -184,16 +165,10 @@ TEST_F(FaultsTest, SettingsSavesAreAllOrNothing) {
         },
         [&] { r = Send(); },
         [&](int failAt) {
-            std::string now = ReadBytes(file);
-            if (failAt == 0) {
-                after = now;
-                EXPECT_NE(after, before);
-            } else {
-                EXPECT_TRUE(now == before || now == after);
-            }
+            ExpectBeforeOrAfter(failAt, file, before, &after);
             if (r != 0) {
                 EXPECT_EQ(r, -32) << answer;
-                EXPECT_EQ(now, before);
+                EXPECT_EQ(ReadBytes(file), before);
             }
         });
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -85,6 +86,43 @@ class InstallationTest : public ::testing::Test {
 
     TempDir work;
     std::string install;
+};
+
+// An installation with the stand-in modules answering requests: the SOAP
+// stand-in records what it received in `dump` and answers as
+// ORVANE_FAKE_SOAP says; `zip` exists.
+class RequestFixture : public InstallationTest {
+  protected:
+    void SetUp() override {
+        InstallationTest::SetUp();
+        dump = work / "records.bin";
+        unlink(dump.c_str());
+        setenv("ORVANE_FAKE_DUMP", dump.c_str(), 1);
+        setenv("ORVANE_FAKE_SOAP", "0|0|||<acuse/>", 1);
+        unsetenv("ORVANE_FAKE_ZIP_CODE");
+        zip = work / "envio.zip";
+        WriteBytes(zip, "PK");
+    }
+    void TearDown() override {
+        unsetenv("ORVANE_FAKE_DUMP");
+        unsetenv("ORVANE_FAKE_SOAP");
+        unsetenv("ORVANE_FAKE_ZIP_CODE");
+        InstallationTest::TearDown();
+    }
+
+    int Send(const std::string& number = "T-1") {
+        std::memcpy(answer, "  ", 3);
+        return t.SendFile(number.c_str(), zip.c_str(), answer);
+    }
+    int Receive(const std::string& query = "T-1") {
+        std::memcpy(answer, "  ", 3);
+        return t.ReceiveFile(query.c_str(), answer);
+    }
+
+    Transaction t;
+    std::string dump;
+    std::string zip;
+    char answer[131072];
 };
 
 }  // namespace orvane_test

@@ -16,33 +16,13 @@ using orvane_test::Setting;
 using orvane_test::WriteBytes;
 using orvaneClient::Transaction;
 
-class RequestsTest : public orvane_test::InstallationTest {
+class RequestsTest : public orvane_test::RequestFixture {
   protected:
     void SetUp() override {
-        InstallationTest::SetUp();
-        dump = work / "records.bin";
-        setenv("ORVANE_FAKE_DUMP", dump.c_str(), 1);
-        setenv("ORVANE_FAKE_SOAP", "0|0|||<acuse/>", 1);
-        unsetenv("ORVANE_FAKE_ZIP_CODE");
-        zip = work / "envio.zip";
-        WriteBytes(zip, "PK");
+        RequestFixture::SetUp();
         Init(t, install);
     }
-    void TearDown() override {
-        unsetenv("ORVANE_FAKE_DUMP");
-        unsetenv("ORVANE_FAKE_SOAP");
-        unsetenv("ORVANE_FAKE_ZIP_CODE");
-        InstallationTest::TearDown();
-    }
 
-    int Send(const std::string& number = "T-1") {
-        std::memcpy(answer, "  ", 3);
-        return t.SendFile(number.c_str(), zip.c_str(), answer);
-    }
-    int Receive(const std::string& query = "T-1") {
-        std::memcpy(answer, "  ", 3);
-        return t.ReceiveFile(query.c_str(), answer);
-    }
     // The records the SOAP module received by value.
     template <typename Val>
     void Received(InParameter* in, Val* val) {
@@ -51,11 +31,6 @@ class RequestsTest : public orvane_test::InstallationTest {
         std::memcpy(in, bytes.data(), sizeof(InParameter));
         std::memcpy(val, bytes.data() + sizeof(InParameter), sizeof(Val));
     }
-
-    Transaction t;
-    std::string dump;
-    std::string zip;
-    char answer[131072];
 };
 
 TEST_F(RequestsTest, CredentialChecksDecideByLengthAndTheLastFailureWins) {
