@@ -205,8 +205,7 @@ int FileAudit::AppendSigned(std::string source, std::string target, std::string 
     return AppendSignedPass(source, target, &digest, nullptr);
 }
 
-int FileAudit::SealInto(const std::string& source, const std::string& target,
-                        std::string& digest) {
+int FileAudit::SealInto(const std::string& source, const std::string& target, std::string& digest) {
     return AppendSignedPass(source, target, nullptr, &digest);
 }
 

@@ -1,3 +1,5 @@
+// Logging configured from the installation's log4cplus.properties, and the
+// log files that file names.
 #pragma once
 
 #include <string>

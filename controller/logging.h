@@ -43,12 +43,12 @@ inline std::string OneLine(std::string text) {
 
 }  // namespace orvane
 
-#define ORVANE_LOG_INFO(logger, parts)                                                   \
-    do {                                                                                 \
-        if ((logger).isEnabledFor(log4cplus::INFO_LOG_LEVEL)) {                          \
-            std::ostringstream orvaneRecord_;                                            \
-            orvaneRecord_ << parts;                                                      \
+#define ORVANE_LOG_INFO(logger, parts)                                                          \
+    do {                                                                                        \
+        if ((logger).isEnabledFor(log4cplus::INFO_LOG_LEVEL)) {                                 \
+            std::ostringstream orvaneRecord_;                                                   \
+            orvaneRecord_ << parts;                                                             \
             (logger).forcedLog(log4cplus::INFO_LOG_LEVEL, orvane::OneLine(orvaneRecord_.str()), \
-                               __FILE__, __LINE__);                                      \
-        }                                                                                \
+                               __FILE__, __LINE__);                                             \
+        }                                                                                       \
     } while (0)

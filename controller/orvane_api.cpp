@@ -1,7 +1,6 @@
 #include "orvane_api.h"
 
 #include "faulthook.h"
-
 #include "platform/platform.h"
 
 extern "C" void OrvaneSetModuleFolder(const char* folder) {

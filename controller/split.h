@@ -1,3 +1,4 @@
+// Cutting a text into the pieces between separators (the adapter list).
 #pragma once
 
 #include <string>

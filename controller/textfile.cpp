@@ -85,7 +85,8 @@ bool TextWriter::Close(bool durable) {
         failed_ = true;
     }
     file_ = platform::kInvalidFile;
-    if (failed_ && (mode_ == platform::OpenMode::Append || mode_ == platform::OpenMode::CreateNew)) {
+    if (failed_ &&
+        (mode_ == platform::OpenMode::Append || mode_ == platform::OpenMode::CreateNew)) {
         RollBack();
     }
     return !failed_;

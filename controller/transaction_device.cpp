@@ -29,8 +29,8 @@ void Transaction::InitializeDevice(std::string path) {
     const std::string all = gateway.GetDeviceAll(&bound);
     if (!bound) {
         // Without qemo_winipcfg nothing can be checked: the setting stays.
-        ORVANE_LOG_INFO(logger, "InitializeDevice, no se pudo consultar los adaptadores :: "
-                                    << deviceName);
+        ORVANE_LOG_INFO(logger,
+                        "InitializeDevice, no se pudo consultar los adaptadores :: " << deviceName);
         return;
     }
     bool replace = true;

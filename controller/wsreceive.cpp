@@ -15,14 +15,12 @@ const size_t kResponseNameLimit = kReceiveAnswerSize - 1;
 
 int Receive::DoItReceive(const char* parametroConsulta, char* respuestaConsulta) {
     Answer answer(respuestaConsulta, kReceiveAnswerSize);
-    ORVANE_LOG_INFO(logger, "Funcion :: ReceiveFile ");
     InParameter inParameter;
-    int r = PrepareConnection(inParameter, /*withPathApplication=*/false, answer);
+    ReceiveValParameter valParameter;
+    int r = Begin("ReceiveFile", inParameter, valParameter, /*withPathApplication=*/false, answer);
     if (r != 0) {
         return r;
     }
-    ReceiveValParameter valParameter;
-    std::memset(&valParameter, 0, sizeof(valParameter));
     if (!PutField(valParameter.consulta, parametroConsulta)) {
         answer.Failure(kCodeQueryTooLong, "Parametro CONSULTA es incorrecto.");
         return kCodeQueryTooLong;
@@ -84,8 +82,8 @@ void Receive::HandleResponse(int& r, const ReceiveOutParameter& out, Answer& ans
     }
     // Not stored in SourceIn: the complete response is still where the
     // module wrote it, and the host is told that place.
-    ORVANE_LOG_INFO(logger, "ERROR, no se pudo mover archivo a carpeta pathSourceIn " << stem
-                                                                                     << ".xml");
+    ORVANE_LOG_INFO(logger,
+                    "ERROR, no se pudo mover archivo a carpeta pathSourceIn " << stem << ".xml");
     answer.Put(fileDetail);
 }
 

@@ -223,6 +223,10 @@ bool RequestBase::ServiceAnsweredFields(const char* call, bool bound, int& r, in
     return true;
 }
 
+void RequestBase::LogFunction(const char* function) {
+    ORVANE_LOG_INFO(logger, "Funcion :: " << function << " ");
+}
+
 void RequestBase::LogResult(const char* call, int r) {
     ORVANE_LOG_INFO(logger, "Valores retornado '" << call << "' r: " << r);
 }

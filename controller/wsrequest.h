@@ -6,6 +6,7 @@
 
 #include <log4cplus/logger.h>
 
+#include <cstring>
 #include <string>
 
 #include "answer.h"
@@ -57,6 +58,15 @@ class RequestBase {
     // fills the connection record from the settings and the adapter.
     // Returns 0, or the failure's code with the answer written.
     int PrepareConnection(InParameter& in, bool withPathApplication, Answer& answer);
+    // The opening of every request: its first record, PrepareConnection,
+    // and the request's own record zeroed.
+    template <typename Val>
+    int Begin(const char* function, InParameter& in, Val& val, bool withPathApplication,
+              Answer& answer) {
+        LogFunction(function);
+        std::memset(&val, 0, sizeof(val));
+        return PrepareConnection(in, withPathApplication, answer);
+    }
     // Copies configuration.pathAttachIn into a request record's field; false
     // with the failure written when it does not fit.
     bool FillAttachIn(char (&field)[512], Answer& answer);
@@ -70,7 +80,8 @@ class RequestBase {
     // with its own part.
     template <typename Out>
     bool ServiceAnswered(const char* call, bool bound, int& r, const Out& out, Answer& answer);
-    // The last record of every request.
+    // The first and the last record of every request.
+    void LogFunction(const char* function);
     void LogResult(const char* call, int r);
 
     std::string SettingsPath() const;

@@ -63,9 +63,8 @@ template <typename Fn>
 const char* CipherOperation(const char* entry, char* buffer, const char* text, const char* key,
                             bool* bound, int* code) {
     int result = ORVANE_CIPHER_CRYPTO_FAILED;
-    const char* out = TextOperation<Fn>(kCommonModule, entry, buffer, bound, [&](auto fn, char* b) {
-        result = fn(text, b, key);
-    });
+    const char* out = TextOperation<Fn>(kCommonModule, entry, buffer, bound,
+                                        [&](auto fn, char* b) { result = fn(text, b, key); });
     if (code != nullptr) {
         *code = result;
     }

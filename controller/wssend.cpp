@@ -40,14 +40,12 @@ const ZipFinding kZipFindings[] = {
 
 int Send::DoItSend(const char* numeroTransaccion, const char* fileName, char* result) {
     Answer answer(result, kSendAnswerSize);
-    ORVANE_LOG_INFO(logger, "Funcion :: SendFile ");
     InParameter inParameter;
-    int r = PrepareConnection(inParameter, /*withPathApplication=*/true, answer);
+    SendValParameter valParameter;
+    int r = Begin("SendFile", inParameter, valParameter, /*withPathApplication=*/true, answer);
     if (r != 0) {
         return r;
     }
-    SendValParameter valParameter;
-    std::memset(&valParameter, 0, sizeof(valParameter));
     if (!FillAttachIn(valParameter.pathAttachIn, answer)) {
         return kCodeSettingTooLong;
     }

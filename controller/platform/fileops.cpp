@@ -97,8 +97,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
     std::string folder;
     std::string name;
     SplitFolder(path, &folder, &name);
-    const std::string prefix = (folder.back() == kPathSeparator ? folder : folder + kPathSeparator) +
-                               "." + name + "." + std::to_string(os::ProcessId()) + ".";
+    const std::string prefix =
+        (folder.back() == kPathSeparator ? folder : folder + kPathSeparator) + "." + name + "." +
+        std::to_string(os::ProcessId()) + ".";
     std::string temp;
     FileHandle file = kInvalidFile;
     // A name left by a crashed save of another process is skipped, never reused.

@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "../buffercopy.h"
+#include "../calendar.h"
 #include "../os.h"
 #include "../platform.h"
 #include "../wildcard.h"
@@ -48,17 +49,6 @@ void FillInfo(const struct stat& st, EntryInfo* info) {
 
 int FileDescriptor(FileHandle file) {
     return static_cast<int>(file);
-}
-
-bool ToCalendar(const struct tm& tm, CalendarTime* out) {
-    out->year = tm.tm_year + 1900;
-    out->month = tm.tm_mon + 1;
-    out->day = tm.tm_mday;
-    out->hour = tm.tm_hour;
-    out->minute = tm.tm_min;
-    out->second = tm.tm_sec;
-    out->weekday = tm.tm_wday;
-    return true;
 }
 
 }  // namespace
@@ -319,11 +309,7 @@ std::string CtimeText(int64_t time) {
     if (ctime_r(&t, text) == nullptr) {
         return std::string();
     }
-    std::string out(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
-        out.pop_back();
-    }
-    return out;
+    return CtimeWithoutLineEnd(text);
 }
 
 ModuleHandle LoadModule(const std::string& bareName) {

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "../buffercopy.h"
+#include "../calendar.h"
 #include "../os.h"
 #include "../platform.h"
 
@@ -64,17 +65,6 @@ bool IsSeparator(char c) {
 
 bool IsDotEntry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
-
-bool ToCalendar(const struct tm& tm, CalendarTime* out) {
-    out->year = tm.tm_year + 1900;
-    out->month = tm.tm_mon + 1;
-    out->day = tm.tm_mday;
-    out->hour = tm.tm_hour;
-    out->minute = tm.tm_min;
-    out->second = tm.tm_sec;
-    out->weekday = tm.tm_wday;
-    return true;
 }
 
 }  // namespace
@@ -318,11 +308,7 @@ std::string CtimeText(int64_t time) {
     if (_ctime64_s(text, sizeof(text), &t) != 0) {
         return std::string();
     }
-    std::string out(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
-        out.pop_back();
-    }
-    return out;
+    return CtimeWithoutLineEnd(text);
 }
 
 ModuleHandle LoadModule(const std::string& bareName) {
