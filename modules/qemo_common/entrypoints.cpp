@@ -41,6 +41,7 @@
 #include <string>
 #include <type_traits>
 
+#include "faulthook.h"
 #include "noexcept_boundary.h"
 #include "platform.h"
 #include "textcipher.h"
@@ -149,6 +150,12 @@ ORVANE_MODULE_EXPORT int XZipFiles(int32_t, int32_t, int32_t) {
 
 ORVANE_MODULE_EXPORT int XUnZipFiles(int32_t, int32_t) {
     return ORVANE_NOT_SUPPORTED;
+}
+
+// A test hook: makes the opening of the ZIP file fail when `hook` says so
+// (XValidateZip then answers -27); null switches it off.
+ORVANE_MODULE_EXPORT void OrvaneModuleSetFaultHook(OrvaneFaultHook hook) {
+    orvane::shared::SetFaultHook(hook);
 }
 
 }  // extern "C"

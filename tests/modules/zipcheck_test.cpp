@@ -1,5 +1,6 @@
 // XValidateZip of libqemo_common, loaded by name through the gateway. The
 // archives are built here, most of them by hand so that headers can be forged.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "faulthook.h"
 #include "orvane_api.h"
 #include "testsupport.h"
 #include "wsroutine.h"
@@ -204,6 +206,24 @@ TEST_F(ZipCheckTest, FifoIsNotOpenedForReading) {
     std::string fifo = dir / "envio.zip";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(orvane::WsRoutine().CallValidateZip(fifo.c_str()), -20);
+}
+
+int FailEveryOpen(int operation, const char*) {
+    return operation == ORVANE_FILE_OPEN;
+}
+
+// A file that cannot be opened is unreadable, never a valid or missing one.
+TEST_F(ZipCheckTest, FailedOpenIsUnreadable) {
+    void* module = dlopen((std::string(ORVANE_LIB_DIR) + "/libqemo_common.so").c_str(), RTLD_NOW);
+    ASSERT_NE(module, nullptr);
+    auto setHook =
+        reinterpret_cast<void (*)(OrvaneFaultHook)>(dlsym(module, "OrvaneModuleSetFaultHook"));
+    ASSERT_NE(setHook, nullptr);
+    setHook(FailEveryOpen);
+    EXPECT_EQ(Validate(Build({Deflated("factura.xml", kXml)})), -27);
+    setHook(nullptr);
+    EXPECT_EQ(Validate(Build({Deflated("factura.xml", kXml)})), 0);
+    dlclose(module);
 }
 
 TEST_F(ZipCheckTest, FileOperationsAreNotSupported) {
