@@ -2,17 +2,20 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "../buffercopy.h"
 #include "../calendar.h"
@@ -49,6 +52,41 @@ void FillInfo(const struct stat& st, EntryInfo* info) {
 
 int FileDescriptor(FileHandle file) {
     return static_cast<int>(file);
+}
+
+// The file names of every object loaded into the process.
+std::vector<std::string> LoadedObjects() {
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t, void* data) {
+            static_cast<std::vector<std::string>*>(data)->push_back(
+                info->dlpi_name == nullptr ? "" : info->dlpi_name);
+            return 0;
+        },
+        &names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A module is unloaded after every call, so that its file may be replaced
+// while the host runs; what it depends on (libcurl and the thirty libraries
+// behind it, for the SOAP client) need not leave with it. The objects that
+// loading `module` brought into the process, the module itself excepted,
+// stay for the life of the process.
+void KeepDependencies(void* module, const std::vector<std::string>& before) {
+    struct link_map* self = nullptr;
+    if (dlinfo(module, RTLD_DI_LINKMAP, &self) != 0 || self == nullptr) {
+        return;
+    }
+    const std::string own = self->l_name == nullptr ? "" : self->l_name;
+    for (const std::string& name : LoadedObjects()) {
+        if (name.empty() || name == own || std::binary_search(before.begin(), before.end(), name)) {
+            continue;
+        }
+        if (void* pinned = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) {
+            dlclose(pinned);  // the object stays: it is marked never to be unloaded
+        }
+    }
 }
 
 }  // namespace
@@ -317,15 +355,21 @@ ModuleHandle LoadModule(const std::string& bareName) {
         return nullptr;
     }
     const std::string file = "lib" + bareName + ".so";
+    const std::vector<std::string> before = LoadedObjects();
+    void* handle = nullptr;
     if (!g_extraModuleFolder.empty()) {
         std::string inFolder = g_extraModuleFolder + "/" + file;
-        if (void* handle = dlopen(inFolder.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            return handle;
-        }
+        handle = dlopen(inFolder.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
-    // A name without a slash: the loader searches LD_LIBRARY_PATH, then the
-    // run path of this library ($ORIGIN), then the system folders.
-    return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        // A name without a slash: the loader searches LD_LIBRARY_PATH, then
+        // the run path of this library ($ORIGIN), then the system folders.
+        handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    if (handle != nullptr) {
+        KeepDependencies(handle, before);
+    }
+    return handle;
 }
 
 void* FindSymbol(ModuleHandle module, const char* name) {

@@ -5,12 +5,15 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <objbase.h>
+#include <psapi.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "../buffercopy.h"
 #include "../calendar.h"
@@ -65,6 +68,40 @@ bool IsSeparator(char c) {
 
 bool IsDotEntry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+// Every module loaded into the process, sorted.
+std::vector<HMODULE> LoadedModules() {
+    std::vector<HMODULE> modules(256);
+    for (;;) {
+        DWORD needed = 0;
+        if (!K32EnumProcessModules(GetCurrentProcess(), modules.data(),
+                                   static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed)) {
+            return std::vector<HMODULE>();
+        }
+        size_t count = needed / sizeof(HMODULE);
+        if (count <= modules.size()) {
+            modules.resize(count);
+            break;
+        }
+        modules.resize(count);
+    }
+    std::sort(modules.begin(), modules.end());
+    return modules;
+}
+
+// A module is unloaded after every call, so that its file may be replaced
+// while the host runs; the system libraries it brought in (the HTTP and
+// crypto stacks) need not leave with it: those stay for the process's life.
+void KeepDependencies(HMODULE module, const std::vector<HMODULE>& before) {
+    for (HMODULE loaded : LoadedModules()) {
+        if (loaded == module || std::binary_search(before.begin(), before.end(), loaded)) {
+            continue;
+        }
+        HMODULE pinned = nullptr;
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<LPCSTR>(loaded), &pinned);
+    }
 }
 
 }  // namespace
@@ -315,10 +352,15 @@ ModuleHandle LoadModule(const std::string& bareName) {
     if (bareName.empty()) {
         return nullptr;
     }
+    const std::vector<HMODULE> before = LoadedModules();
     // A name without a path or extension: the system appends ".dll" and
     // searches the folder named with SetDllDirectory before the system
     // folders and PATH.
-    return reinterpret_cast<ModuleHandle>(LoadLibraryA(bareName.c_str()));
+    HMODULE module = LoadLibraryA(bareName.c_str());
+    if (module != nullptr) {
+        KeepDependencies(module, before);
+    }
+    return reinterpret_cast<ModuleHandle>(module);
 }
 
 void* FindSymbol(ModuleHandle module, const char* name) {
