@@ -279,6 +279,12 @@ def main():
         a, b = interleave(ours, reference, 2 if quick else 5)
         figures.ratio("FinalizeClass sealing %d MB vs sha1sum + cat >> + sync (wall)" % (size >> 20),
                       median(a, "wall"), median(b, "wall"), 1.0)
+
+        # 6. Checking the sealed log just made, against sha1sum of it.
+        a, b = interleave(lambda: measured([perf, "verify", visor]),
+                          lambda: measured(["sha1sum", visor]), 2 if quick else 5)
+        figures.ratio("checking a sealed log of %d MB vs sha1sum (wall)" % (size >> 20),
+                      median(a, "wall"), median(b, "wall"), 1.0)
     finally:
         if receptor is not None:
             receptor.terminate()

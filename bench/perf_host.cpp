@@ -7,6 +7,7 @@
 //                                               prints the checks' own wall and CPU
 //                                               seconds (without the process around them)
 //   orvane_perf seal INSTALL                    InitialClass, then FinalizeClass (the seal)
+//   orvane_perf verify FILE                     the check of a sealed log
 //
 // The credentials are those of the local receptor's demo user. Exit status
 // 0 when every call answered 0 (a send, a check) or 200 (a POST).
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "orvane_api.h"
+#include "orvane_sealcheck.h"
 #include "transaction.h"
 #include "wsrecords.h"
 
@@ -129,6 +131,10 @@ int Seal(const char* install) {
     return 0;
 }
 
+int Verify(const char* path) {
+    return OrvaneVerifySealedLog(path, nullptr, nullptr, nullptr) == ORVANE_SEAL_VERIFIED ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,6 +150,9 @@ int main(int argc, char** argv) {
     }
     if (command == "seal" && argc == 3) {
         return Seal(argv[2]);
+    }
+    if (command == "verify" && argc == 3) {
+        return Verify(argv[2]);
     }
     std::fprintf(stderr, "usage: see the opening comment of bench/perf_host.cpp\n");
     return 2;

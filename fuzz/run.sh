@@ -5,7 +5,7 @@
 #   bash fuzz/run.sh [SECONDS] [TARGET...]    each target for SECONDS (default 60)
 #   bash fuzz/run.sh --runs N [TARGET...]     each target for N inputs (as CI does)
 #
-# Targets: propertiesfile wsanswer receptor_request zipcheck textcipher (all
+# Targets: propertiesfile wsanswer receptor_request zipcheck textcipher sealcheck (all
 # when none is named). Seeds come from fuzz/corpus/<target>/, which a run
 # only reads; what a run learns stays in build-fuzz/corpus/<target>/, findings
 # go to build-fuzz/artifacts/<target>/. The status is 1 when any fuzzer found
@@ -23,7 +23,7 @@ elif [ $# -gt 0 ] && [[ $1 =~ ^[0-9]+$ ]]; then
     shift
 fi
 targets=("$@")
-all=(propertiesfile wsanswer receptor_request zipcheck textcipher)
+all=(propertiesfile wsanswer receptor_request zipcheck textcipher sealcheck)
 if [ ${#targets[@]} -eq 0 ]; then
     targets=("${all[@]}")
 fi
