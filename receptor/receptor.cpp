@@ -45,7 +45,7 @@ bool ReadWholeFile(const fs::path& path, std::string* content) {
     return static_cast<bool>(in) || in.eof();
 }
 
-bool WriteWholeFile(const fs::path& path, const std::string& content) {
+bool WriteWholeFile(const fs::path& path, std::string_view content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
@@ -58,13 +58,19 @@ std::string ToText(const pugi::xml_document& document) {
     return out.str();
 }
 
-// A plain file name: no folder part, nothing a file system treats specially.
+// A plain file name: no folder part, no control character (a NUL written as
+// a reference included), nothing a file system treats specially.
 bool IsPlainZipName(const std::string& name) {
     if (name.empty() || name.size() > 255 || name == "." || name == ".." ||
         !EndsWithNoCase(name, ".zip")) {
         return false;
     }
-    return name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            return false;
+        }
+    }
+    return name.find_first_of("/\\:") == std::string::npos;
 }
 
 struct ZipCloser {
@@ -74,24 +80,21 @@ struct ZipFileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-// Takes the one XML document out of the ZIP file's bytes.
-std::optional<Failure> ReadSingleDocument(const std::string& zipBytes, size_t maxDocument,
-                                          std::string* entryName, std::string* document) {
-    if (zipBytes.empty()) {
-        return MakeFailure(Code::kNotZip);  // libzip would take it for an empty archive
-    }
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
-    if (source == nullptr) {
-        zip_error_fini(&error);
-        return MakeFailure(Code::kNotZip);
-    }
+// What a send's entry turned out to be.
+struct Entry {
+    std::string name;
+    size_t size = 0;
+    std::string digest;  // SHA-256, hexadecimal
+};
+
+// Takes the one XML document out of the stored ZIP file, digests it while it
+// is unpacked and checks that it is well-formed.
+std::optional<Failure> ReadSingleDocument(const fs::path& zipPath, size_t maxDocument,
+                                          Entry* entry) {
+    int error = 0;
     std::unique_ptr<zip_t, ZipCloser> archive(
-        zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    zip_error_fini(&error);
+        zip_open(zipPath.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!archive) {
-        zip_source_free(source);
         return MakeFailure(Code::kNotZip);
     }
     if (zip_get_num_entries(archive.get(), 0) != 1) {
@@ -102,16 +105,20 @@ std::optional<Failure> ReadSingleDocument(const std::string& zipBytes, size_t ma
     if (zip_stat_index(archive.get(), 0, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0) {
         return MakeFailure(Code::kNotZip);
     }
-    *entryName = stat.name;
-    if (entryName->empty() || entryName->back() == '/' || !EndsWithNoCase(*entryName, ".xml")) {
+    entry->name = stat.name;
+    if (entry->name.empty() || entry->name.back() == '/' || !EndsWithNoCase(entry->name, ".xml")) {
         return MakeFailure(Code::kEntryNotXml);
     }
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive.get(), 0, 0));
     if (!file) {
         return MakeFailure(Code::kNotZip);
     }
-    // The declared size is not to be trusted: read at most one byte past the limit.
-    document->clear();
+    // The declared size is only a hint: read at most one byte past the limit.
+    ByteBuffer document;
+    if ((stat.valid & ZIP_STAT_SIZE) != 0) {
+        document.Reserve(std::min<zip_uint64_t>(stat.size, maxDocument) + 1);
+    }
+    Sha256 digest;
     char chunk[65536];
     for (;;) {
         zip_int64_t got = zip_fread(file.get(), chunk, sizeof chunk);
@@ -121,14 +128,22 @@ std::optional<Failure> ReadSingleDocument(const std::string& zipBytes, size_t ma
         if (got == 0) {
             break;
         }
-        document->append(chunk, static_cast<size_t>(got));
-        if (document->size() > maxDocument) {
+        if (!document.Append(chunk, static_cast<size_t>(got))) {
+            return MakeFailure(Code::kStoreFailed);
+        }
+        if (document.size() > maxDocument) {
             return MakeFailure(Code::kDocumentTooLarge);
         }
+        digest.Update(std::string_view(chunk, static_cast<size_t>(got)));
     }
+    entry->size = document.size();
+    entry->digest = digest.FinishHex();
+    // Parsed where it lies: the document is not needed afterwards.
     pugi::xml_document parsed;
     pugi::xml_parse_result result =
-        parsed.load_buffer(document->data(), document->size(), pugi::parse_default);
+        document.empty() ? parsed.load_string("")
+                         : parsed.load_buffer_inplace(document.data(), document.size(),
+                                                      pugi::parse_default);
     if (!result || !parsed.document_element()) {
         return MakeFailure(Code::kDocumentNotWellFormed);
     }
@@ -140,8 +155,7 @@ void AddText(pugi::xml_node parent, const char* name, const std::string& value) 
 }
 
 std::string BuildAcknowledgement(const SendInput& input, const std::string& id,
-                                 const std::string& entryName, const std::string& document,
-                                 bool pad) {
+                                 const Entry& entry, const std::string& timestamp, bool pad) {
     pugi::xml_document ack;
     pugi::xml_node declaration = ack.append_child(pugi::node_declaration);
     declaration.append_attribute("version") = "1.0";
@@ -157,12 +171,12 @@ std::string BuildAcknowledgement(const SendInput& input, const std::string& id,
     AddText(root, "ip", input.ip);
     AddText(root, "mac", input.mac);
     AddText(root, "nombreArchivo", input.fileName);
-    AddText(root, "nombreDocumento", entryName);
-    AddText(root, "tamanoDocumento", std::to_string(document.size()));
+    AddText(root, "nombreDocumento", entry.name);
+    AddText(root, "tamanoDocumento", std::to_string(entry.size));
     pugi::xml_node digest = root.append_child("digestDocumento");
     digest.append_attribute("algoritmo") = "SHA-256";
-    digest.text().set(Sha256Hex(document).c_str());
-    AddText(root, "fechaRecepcion", platform::UtcTimestamp());
+    digest.text().set(entry.digest.c_str());
+    AddText(root, "fechaRecepcion", timestamp);
     if (pad) {
         // Only for clients under test: an acknowledgement too large for their
         // answer buffer.
@@ -171,12 +185,19 @@ std::string BuildAcknowledgement(const SendInput& input, const std::string& id,
     return ToText(ack);
 }
 
+// Letters, digits, '-', '_' and '.' stay; every other character (not every
+// byte of it: the text is UTF-8) becomes one '_'.
 std::string SafeFilePart(const std::string& text) {
     std::string safe;
     for (char c : text) {
         bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                      c == '-' || c == '_' || c == '.';
-        safe += plain ? c : '_';
+        bool continuation = (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+        if (plain) {
+            safe += c;
+        } else if (!continuation) {
+            safe += '_';
+        }
     }
     return safe;
 }
@@ -186,45 +207,63 @@ std::string SafeFilePart(const std::string& text) {
 Receptor::Receptor(fs::path dataFolder, size_t maxDocument)
     : dataFolder_(std::move(dataFolder)), maxDocument_(maxDocument) {}
 
-bool Receptor::Prepare(std::string* error) const {
+bool Receptor::Prepare(std::string* error) {
     std::error_code ec;
     fs::create_directories(dataFolder_, ec);
     if (!fs::is_directory(dataFolder_, ec)) {
         *error = "cannot create the data folder " + dataFolder_.string();
         return false;
     }
+    if (!index_.Load(dataFolder_)) {
+        *error = "cannot read the data folder " + dataFolder_.string();
+        return false;
+    }
     return true;
 }
 
-std::optional<Failure> Receptor::Send(const SendInput& input, bool padAcknowledgement,
-                                      SendResult* result) const {
+std::optional<Failure> Receptor::Send(SendInput& input, bool padAcknowledgement,
+                                      SendResult* result) {
     if (!IsPlainZipName(input.fileName)) {
         return MakeFailure(Code::kBadFileName);
     }
-    std::string entryName;
-    std::string document;
-    if (auto failure = ReadSingleDocument(input.content, maxDocument_, &entryName, &document)) {
-        return failure;
+    if (input.content.empty()) {
+        return MakeFailure(Code::kNotZip);  // libzip would take it for an empty archive
     }
     std::string id = NewUuid();
     if (id.empty()) {
         return MakeFailure(Code::kStoreFailed);
     }
-    std::string ack = BuildAcknowledgement(input, id, entryName, document, padAcknowledgement);
-
     std::error_code ec;
     fs::path staging = dataFolder_ / (".tmp-" + id);
     fs::path final = dataFolder_ / id;
-    if (!fs::create_directory(staging, ec) || !WriteWholeFile(staging / kAcuseFile, ack) ||
-        !WriteWholeFile(staging / kZipFile, input.content)) {
+    if (!fs::create_directory(staging, ec) || !WriteWholeFile(staging / kZipFile, input.content)) {
         fs::remove_all(staging, ec);
         return MakeFailure(Code::kStoreFailed);
     }
-    fs::rename(staging, final, ec);
-    if (ec) {
-        fs::remove_all(staging, ec);
-        return MakeFailure(Code::kStoreFailed);
+    input.content = std::string_view();
+    input.storage.Clear();
+
+    Entry entry;
+    std::optional<Failure> failure = ReadSingleDocument(staging / kZipFile, maxDocument_, &entry);
+    std::string timestamp = platform::UtcTimestamp();
+    std::string ack;
+    if (!failure) {
+        ack = BuildAcknowledgement(input, id, entry, timestamp, padAcknowledgement);
+        if (!WriteWholeFile(staging / kAcuseFile, ack)) {
+            failure = MakeFailure(Code::kStoreFailed);
+        }
     }
+    if (!failure) {
+        fs::rename(staging, final, ec);
+        if (ec) {
+            failure = MakeFailure(Code::kStoreFailed);
+        }
+    }
+    if (failure) {
+        fs::remove_all(staging, ec);
+        return failure;
+    }
+    index_.Add(input.numeroTransaccion, {timestamp, id, input.fileName, entry.digest});
     result->idAcuse = id;
     result->acuse = std::move(ack);
     return std::nullopt;
@@ -243,37 +282,10 @@ std::optional<Failure> Receptor::Query(const std::string& consulta, QueryResult*
         return std::nullopt;
     }
 
-    struct Sent {
-        std::string fecha, id, fileName, digest;
-    };
-    std::vector<Sent> sends;
-    fs::directory_iterator it(dataFolder_, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        std::string text;
-        if (!IsUuid(name) || !ReadWholeFile(it->path() / kAcuseFile, &text)) {
-            continue;
-        }
-        pugi::xml_document ack;
-        if (!ack.load_buffer(text.data(), text.size())) {
-            continue;
-        }
-        pugi::xml_node root = ack.child("acuseRecibo");
-        if (consulta != root.child_value("numeroTransaccion")) {
-            continue;
-        }
-        sends.push_back({root.child_value("fechaRecepcion"), name,
-                         root.child_value("nombreArchivo"), root.child_value("digestDocumento")});
-    }
-    if (ec) {
-        return MakeFailure(Code::kReadFailed);
-    }
+    std::vector<SendIndex::Entry> sends = index_.Find(consulta);
     if (sends.empty()) {
         return MakeFailure(Code::kUnknownQuery);
     }
-    std::sort(sends.begin(), sends.end(), [](const Sent& a, const Sent& b) {
-        return a.fecha != b.fecha ? a.fecha < b.fecha : a.id < b.id;
-    });
     pugi::xml_document status;
     pugi::xml_node declaration = status.append_child(pugi::node_declaration);
     declaration.append_attribute("version") = "1.0";
@@ -283,13 +295,13 @@ std::optional<Failure> Receptor::Query(const std::string& consulta, QueryResult*
     AddText(root, "numeroTransaccion", consulta);
     AddText(root, "fechaConsulta", platform::UtcTimestamp());
     AddText(root, "cantidadEnvios", std::to_string(sends.size()));
-    for (const Sent& sent : sends) {
+    for (const SendIndex::Entry& sent : sends) {
         pugi::xml_node envio = root.append_child("envio");
-        AddText(envio, "idAcuse", sent.id);
+        AddText(envio, "idAcuse", sent.idAcuse);
         AddText(envio, "estado", "ACEPTADO");
-        AddText(envio, "nombreArchivo", sent.fileName);
-        AddText(envio, "digestDocumento", sent.digest);
-        AddText(envio, "fechaRecepcion", sent.fecha);
+        AddText(envio, "nombreArchivo", sent.nombreArchivo);
+        AddText(envio, "digestDocumento", sent.digestDocumento);
+        AddText(envio, "fechaRecepcion", sent.fechaRecepcion);
     }
     result->content = ToText(status);
     result->fileName = "estado-" + SafeFilePart(consulta) + ".xml";

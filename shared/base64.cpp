@@ -76,37 +76,38 @@ void Base64Append(const void* data, size_t size, Base64Form form, std::string* o
     }
 }
 
-bool Base64Decode(std::string_view text, Base64Form form, std::string* out) {
+namespace {
+
+// Decodes n characters at s into w, which may be s itself: every group of
+// four characters is read before its three bytes are written, and writing
+// never gets ahead of reading. Returns the end of the bytes, or nullptr.
+char* DecodeInto(const unsigned char* s, size_t n, Base64Form form, char* w) {
     const Table& table = TableOf(form);
-    out->clear();
-    out->resize(text.size() / 4 * 3 + 3);
-    char* w = &(*out)[0];
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
     uint32_t bits = 0;
     int have = 0;  // characters of the group being read
     int pads = 0;
-    auto fail = [out] {
-        out->clear();
-        return false;
-    };
     for (size_t i = 0; i < n;) {
-        // Whole groups without white space or padding: the common case.
-        while (have == 0 && i + 4 <= n) {
-            int a = table[s[i]];
-            int b = table[s[i + 1]];
-            int c = table[s[i + 2]];
-            int d = table[s[i + 3]];
-            if ((a | b | c | d) < 0) {
+        // Whole groups without white space or padding: the common case, two
+        // groups at a time while they last.
+        while (have == 0 && i + 8 <= n) {
+            int32_t a = table[s[i]], b = table[s[i + 1]], c = table[s[i + 2]], d = table[s[i + 3]];
+            int32_t e = table[s[i + 4]], f = table[s[i + 5]], g = table[s[i + 6]],
+                    h = table[s[i + 7]];
+            if ((a | b | c | d | e | f | g | h) < 0) {
                 break;
             }
-            uint32_t group =
-                (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | uint32_t(d);
-            w[0] = static_cast<char>(group >> 16);
-            w[1] = static_cast<char>(group >> 8);
-            w[2] = static_cast<char>(group);
-            w += 3;
-            i += 4;
+            uint32_t first = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) |
+                             uint32_t(d);
+            uint32_t second = (uint32_t(e) << 18) | (uint32_t(f) << 12) | (uint32_t(g) << 6) |
+                              uint32_t(h);
+            w[0] = static_cast<char>(first >> 16);
+            w[1] = static_cast<char>(first >> 8);
+            w[2] = static_cast<char>(first);
+            w[3] = static_cast<char>(second >> 16);
+            w[4] = static_cast<char>(second >> 8);
+            w[5] = static_cast<char>(second);
+            w += 6;
+            i += 8;
         }
         if (i >= n) {
             break;
@@ -114,7 +115,7 @@ bool Base64Decode(std::string_view text, Base64Form form, std::string* out) {
         int value = table[s[i++]];
         if (value >= 0) {
             if (pads > 0) {
-                return fail();  // data after the padding
+                return nullptr;  // data after the padding
             }
             bits = (bits << 6) | uint32_t(value);
             if (++have == 4) {
@@ -127,28 +128,51 @@ bool Base64Decode(std::string_view text, Base64Form form, std::string* out) {
             }
         } else if (value == kPad) {
             if (have < 2 || have + ++pads > 4) {
-                return fail();
+                return nullptr;
             }
         } else if (value != kSpace) {
-            return fail();
+            return nullptr;
         }
     }
     if (have == 1 || (form == Base64Form::kXml && have != 0 && have + pads != 4)) {
-        return fail();
+        return nullptr;
     }
     if (have == 2) {
         if ((bits & 0xF) != 0) {
-            return fail();
+            return nullptr;
         }
         *w++ = static_cast<char>(bits >> 4);
     } else if (have == 3) {
         if ((bits & 0x3) != 0) {
-            return fail();
+            return nullptr;
         }
         *w++ = static_cast<char>(bits >> 10);
         *w++ = static_cast<char>(bits >> 2);
     }
-    out->resize(static_cast<size_t>(w - out->data()));
+    return w;
+}
+
+}  // namespace
+
+bool Base64Decode(std::string_view text, Base64Form form, std::string* out) {
+    out->clear();
+    out->resize(text.size() / 4 * 3 + 3);
+    char* end = DecodeInto(reinterpret_cast<const unsigned char*>(text.data()), text.size(), form,
+                           &(*out)[0]);
+    if (end == nullptr) {
+        out->clear();
+        return false;
+    }
+    out->resize(static_cast<size_t>(end - out->data()));
+    return true;
+}
+
+bool Base64DecodeInPlace(char* data, size_t* size, Base64Form form) {
+    char* end = DecodeInto(reinterpret_cast<const unsigned char*>(data), *size, form, data);
+    if (end == nullptr) {
+        return false;
+    }
+    *size = static_cast<size_t>(end - data);
     return true;
 }
 

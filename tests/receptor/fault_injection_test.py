@@ -20,6 +20,8 @@ LARGEST_PLAIN_ACK = 131071
 
 class PerRequestFaultTest(ServiceTestCase):
 
+    service_args = ("--allow-fault-header",)
+
     def post_with_fault(self, plan, body=None):
         body = body or envelope(enviar(numeroTransaccion="T-FAULT"))
         return self.service.post(body, headers={"X-Orvane-Fault": plan})
@@ -99,7 +101,7 @@ class PerRequestFaultTest(ServiceTestCase):
 
 class RunFaultTest(ServiceTestCase):
 
-    service_args = ("--fault", "status=502")
+    service_args = ("--fault", "status=502", "--allow-fault-header")
 
     def test_run_plan_applies_to_every_soap_request_unless_switched_off(self):
         status, _, _ = self.service.post(envelope(consultar("x")))
