@@ -10,6 +10,7 @@
 // of its own under the system's temporary folder, and stops it at the end.
 //
 // Usage: orvane_receptor_bench --receptor BIN [--baseline BIN] [--rounds N]
+//                              [--only keepalive|throughput|memory]
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -260,8 +261,30 @@ void KeepAliveRatio(const std::string& receptor, const fs::path& folder, int rou
                 "goal <= 1.2x");
 }
 
+// CPU time the process has used so far, in seconds.
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) {
+            user = std::stoull(field);
+        } else if (i == 15) {
+            system = std::stoull(field);
+        }
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+struct Rate {
+    double sendsPerSecond = 0;
+    double cpuPerSend = 0;  // of the service, seconds
+};
+
 // Sends per second from `clients` threads, each with a new connection per send.
-double SendRate(const Service& service, const std::string& zip, int clients, double seconds) {
+Rate SendRate(const Service& service, const std::string& zip, int clients, double seconds) {
     std::string body = SendBody(zip, "T-RATE");
     std::atomic<long> sent{0};
     std::atomic<bool> failed{false};
@@ -269,6 +292,7 @@ double SendRate(const Service& service, const std::string& zip, int clients, dou
                                                std::chrono::duration<double>(seconds));
     std::vector<std::thread> threads;
     Clock::time_point start = Clock::now();
+    double cpuBefore = CpuSeconds(service.pid());
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&] {
             Client client;
@@ -288,13 +312,16 @@ double SendRate(const Service& service, const std::string& zip, int clients, dou
         std::fprintf(stderr, "a send failed during the throughput run\n");
         std::exit(1);
     }
-    return static_cast<double>(sent) / Seconds(Clock::now() - start);
+    Rate rate;
+    rate.sendsPerSecond = static_cast<double>(sent) / Seconds(Clock::now() - start);
+    rate.cpuPerSend = (CpuSeconds(service.pid()) - cpuBefore) / static_cast<double>(sent);
+    return rate;
 }
 
 void Throughput(const std::string& receptor, const std::string& baseline, const fs::path& folder,
                 int rounds) {
     std::string zip = IncompressibleZip(133 * 1024);
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, oursCpu, theirsCpu;
     Service a(receptor, folder / "rate-ours");
     std::unique_ptr<Service> b;
     if (!baseline.empty()) {
@@ -305,9 +332,13 @@ void Throughput(const std::string& receptor, const std::string& baseline, const 
         SendRate(*b, zip, 4, 0.5);
     }
     for (int i = 0; i < rounds; ++i) {
-        ours.push_back(SendRate(a, zip, 4, 3.0));
+        Rate mine = SendRate(a, zip, 4, 3.0);
+        ours.push_back(mine.sendsPerSecond);
+        oursCpu.push_back(mine.cpuPerSend * 1000);
         if (b) {
-            theirs.push_back(SendRate(*b, zip, 4, 3.0));
+            Rate reference = SendRate(*b, zip, 4, 3.0);
+            theirs.push_back(reference.sendsPerSecond);
+            theirsCpu.push_back(reference.cpuPerSend * 1000);
         }
     }
     double mine = Median(ours);
@@ -317,6 +348,11 @@ void Throughput(const std::string& receptor, const std::string& baseline, const 
                   "sends of a %zu-byte ZIP per second, 4 libcurl clients (%s)", zip.size(),
                   b ? "reference: --baseline build" : "reference: recorded before-figure");
     PrintFigure(name, mine, reference, mine / reference, "/s", "goal >= 1.3x");
+    if (b) {
+        double cpu = Median(oursCpu), cpuReference = Median(theirsCpu);
+        PrintFigure("service CPU per send (median)", cpu, cpuReference, cpu / cpuReference, "ms",
+                    "lower is better");
+    }
 }
 
 long StatusField(pid_t pid, const char* field) {
@@ -387,7 +423,7 @@ void PeakMemory(const std::string& receptor, const std::string& baseline, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string receptor, baseline;
+    std::string receptor, baseline, only;
     int rounds = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
@@ -395,20 +431,31 @@ int main(int argc, char** argv) {
             receptor = argv[i + 1];
         } else if (name == "--baseline") {
             baseline = argv[i + 1];
+        } else if (name == "--only") {
+            only = argv[i + 1];
         } else if (name == "--rounds") {
             rounds = std::max(1, std::atoi(argv[i + 1]));
         }
     }
     if (receptor.empty()) {
-        std::fprintf(stderr, "usage: %s --receptor BIN [--baseline BIN] [--rounds N]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s --receptor BIN [--baseline BIN] [--rounds N] "
+                     "[--only keepalive|throughput|memory]\n",
+                     argv[0]);
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     fs::path folder = fs::temp_directory_path() / ("orvane-receptor-bench-" + std::to_string(getpid()));
-    KeepAliveRatio(receptor, folder, rounds);
-    Throughput(receptor, baseline, folder, rounds);
-    PeakMemory(receptor, baseline, folder, rounds);
+    if (only.empty() || only == "keepalive") {
+        KeepAliveRatio(receptor, folder, rounds);
+    }
+    if (only.empty() || only == "throughput") {
+        Throughput(receptor, baseline, folder, rounds);
+    }
+    if (only.empty() || only == "memory") {
+        PeakMemory(receptor, baseline, folder, rounds);
+    }
     std::error_code ec;
     fs::remove_all(folder, ec);
     curl_global_cleanup();

@@ -49,6 +49,14 @@ bool ByteBuffer::Append(const char* data, size_t size) {
     return true;
 }
 
+bool ByteBuffer::Resize(size_t size) {
+    if (!Reserve(size)) {
+        return false;
+    }
+    size_ = size;
+    return true;
+}
+
 void ByteBuffer::Clear() {
     std::free(data_);
     data_ = nullptr;

@@ -24,6 +24,9 @@ class ByteBuffer {
     bool Reserve(size_t capacity);
     // Appends, growing by half again when full; false when memory is short.
     bool Append(const char* data, size_t size);
+    // Makes the size size (new bytes undefined, for the caller to fill);
+    // false when memory is short.
+    bool Resize(size_t size);
     // Frees the bytes.
     void Clear();
 

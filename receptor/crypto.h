@@ -10,22 +10,6 @@ namespace receptor {
 // SHA-256 of the bytes as 64 lower-case hexadecimal characters.
 std::string Sha256Hex(std::string_view bytes);
 
-// The same digest of bytes that come in pieces. Not copyable.
-class Sha256 {
-  public:
-    Sha256();
-    ~Sha256();
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-
-    void Update(std::string_view bytes);
-    // The digest of everything given, as Sha256Hex writes it; once.
-    std::string FinishHex();
-
-  private:
-    void* context_;  // EVP_MD_CTX
-};
-
 // A fresh random (version 4) UUID in its 36-character lower-case form.
 std::string NewUuid();
 

@@ -22,6 +22,10 @@ constexpr size_t kMaxHead = 64 * 1024;
 constexpr int kMaxRequestsPerConnection = 1000;
 // Bytes one connection may deliver at one wake of the watching thread.
 constexpr size_t kReadPerWake = 256 * 1024;
+// Bodies up to this size are received whole before a worker takes the
+// request; a larger one is read by its worker straight into the request's
+// buffer (it would otherwise sit in memory twice).
+constexpr size_t kMaxBodyWaitedFor = 1024 * 1024;
 constexpr size_t kBlock = 64 * 1024;
 
 int MillisecondsUntil(Clock::time_point when) {
@@ -296,9 +300,10 @@ struct HttpDriver::State {
         }
         c.delayMs = delayOf(head);
         std::optional<unsigned long long> length = head.ContentLength();
-        // A body of known length within the limit is waited for here; any
-        // other is left to the worker, which refuses or reads it in bounds.
-        if (length && *length <= settings.maxRequest && !head.ExpectsContinue()) {
+        // A small body of known length is waited for here; any other is left
+        // to the worker, which refuses it or reads it in bounds.
+        if (length && *length <= std::min(settings.maxRequest, kMaxBodyWaitedFor) &&
+            !head.ExpectsContinue()) {
             c.requestEnd = headSize + static_cast<size_t>(*length);
             if (c.input.size() < c.requestEnd) {
                 c.phase = Phase::kBody;

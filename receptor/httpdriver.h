@@ -5,8 +5,8 @@
 // slow or idle clients then hold every thread, and a kept-alive client waits
 // for its delayed acknowledgement between the two writes. Here:
 //   - one thread watches every connection that is not being answered: it
-//     accepts, reads request heads (and bodies of a known length) as they
-//     come, holds requests through their injected delay, and closes
+//     accepts, reads request heads (and small bodies of a known length) as
+//     they come, holds requests through their injected delay, and closes
 //     connections whose head or body is late or that idle too long;
 //   - a request that has arrived whole goes to a worker, which has the
 //     library read it from what was already received, route it and write

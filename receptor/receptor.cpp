@@ -1,5 +1,6 @@
 #include "receptor.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -87,38 +88,88 @@ struct Entry {
     std::string digest;  // SHA-256, hexadecimal
 };
 
-// Takes the one XML document out of the stored ZIP file, digests it while it
-// is unpacked and checks that it is well-formed.
-std::optional<Failure> ReadSingleDocument(const fs::path& zipPath, size_t maxDocument,
-                                          Entry* entry) {
+// A ZIP file up to this size is unpacked from memory, where it already is;
+// a larger one from the stored file, once the request body is given up.
+constexpr size_t kLargestZipReadInMemory = 1024 * 1024;
+
+std::unique_ptr<zip_t, ZipCloser> OpenZip(std::string_view bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_t* archive =
+        source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (archive == nullptr) {
+        zip_source_free(source);
+    }
+    zip_error_fini(&error);
+    return std::unique_ptr<zip_t, ZipCloser>(archive);
+}
+
+std::unique_ptr<zip_t, ZipCloser> OpenZip(const fs::path& path) {
     int error = 0;
-    std::unique_ptr<zip_t, ZipCloser> archive(
-        zip_open(zipPath.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    if (!archive) {
+    return std::unique_ptr<zip_t, ZipCloser>(
+        zip_open(path.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+}
+
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* decompressor) const {
+        libdeflate_free_decompressor(decompressor);
+    }
+};
+
+// Unpacks the entry at once with libdeflate (about twice as fast as the
+// streaming inflater) and checks it against the size and CRC-32 of the
+// archive's directory. Sets *done only for entries it can unpack: stored or
+// deflated, not encrypted.
+std::optional<Failure> UnpackWhole(zip_t* archive, const zip_stat_t& stat, ByteBuffer* document,
+                                   bool* done) {
+    const zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
+                                 ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+    *done = (stat.valid & kNeeded) == kNeeded && stat.encryption_method == ZIP_EM_NONE &&
+            (stat.comp_method == ZIP_CM_DEFLATE || stat.comp_method == ZIP_CM_STORE);
+    if (!*done) {
+        return std::nullopt;
+    }
+    ByteBuffer packed;
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, 0, ZIP_FL_COMPRESSED));
+    if (!file || !packed.Resize(stat.comp_size) ||
+        zip_fread(file.get(), packed.data(), stat.comp_size) !=
+            static_cast<zip_int64_t>(stat.comp_size)) {
         return MakeFailure(Code::kNotZip);
     }
-    if (zip_get_num_entries(archive.get(), 0) != 1) {
-        return MakeFailure(Code::kEntryCount);
+    if (stat.comp_method == ZIP_CM_STORE) {
+        *document = std::move(packed);
+    } else {
+        thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
+            libdeflate_alloc_decompressor());
+        size_t actual = 0;
+        if (!decompressor || !document->Resize(stat.size)) {
+            return MakeFailure(Code::kStoreFailed);
+        }
+        if (libdeflate_deflate_decompress(decompressor.get(), packed.data(), packed.size(),
+                                          document->data(), document->size(),
+                                          &actual) != LIBDEFLATE_SUCCESS) {
+            return MakeFailure(Code::kNotZip);
+        }
     }
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive.get(), 0, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0) {
-        return MakeFailure(Code::kNotZip);
+    if (document->size() != stat.size ||
+        libdeflate_crc32(0, document->data(), document->size()) != stat.crc) {
+        return MakeFailure(Code::kNotZip);  // damaged, or its directory lies
     }
-    entry->name = stat.name;
-    if (entry->name.empty() || entry->name.back() == '/' || !EndsWithNoCase(entry->name, ".xml")) {
-        return MakeFailure(Code::kEntryNotXml);
-    }
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive.get(), 0, 0));
+    return std::nullopt;
+}
+
+// Unpacks the entry through libzip, a piece at a time, reading at most one
+// byte past the limit (the declared size is not trusted).
+std::optional<Failure> UnpackStreaming(zip_t* archive, const zip_stat_t& stat,
+                                       size_t maxDocument, ByteBuffer* document) {
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, 0, 0));
     if (!file) {
         return MakeFailure(Code::kNotZip);
     }
-    // The declared size is only a hint: read at most one byte past the limit.
-    ByteBuffer document;
     if ((stat.valid & ZIP_STAT_SIZE) != 0) {
-        document.Reserve(std::min<zip_uint64_t>(stat.size, maxDocument) + 1);
+        document->Reserve(std::min<zip_uint64_t>(stat.size, maxDocument) + 1);
     }
-    Sha256 digest;
     char chunk[65536];
     for (;;) {
         zip_int64_t got = zip_fread(file.get(), chunk, sizeof chunk);
@@ -126,24 +177,62 @@ std::optional<Failure> ReadSingleDocument(const fs::path& zipPath, size_t maxDoc
             return MakeFailure(Code::kNotZip);
         }
         if (got == 0) {
-            break;
+            return std::nullopt;
         }
-        if (!document.Append(chunk, static_cast<size_t>(got))) {
+        if (!document->Append(chunk, static_cast<size_t>(got))) {
             return MakeFailure(Code::kStoreFailed);
         }
-        if (document.size() > maxDocument) {
+        if (document->size() > maxDocument) {
             return MakeFailure(Code::kDocumentTooLarge);
         }
-        digest.Update(std::string_view(chunk, static_cast<size_t>(got)));
+    }
+}
+
+// Takes the one XML document out of the ZIP file, digests it and checks that
+// it is well-formed. inMemory: the archive is read from memory, where it may
+// be unpacked at once.
+std::optional<Failure> ReadSingleDocument(zip_t* archive, bool inMemory, size_t maxDocument,
+                                          Entry* entry) {
+    if (archive == nullptr) {
+        return MakeFailure(Code::kNotZip);
+    }
+    if (zip_get_num_entries(archive, 0) != 1) {
+        return MakeFailure(Code::kEntryCount);
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, 0, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0) {
+        return MakeFailure(Code::kNotZip);
+    }
+    entry->name = stat.name;
+    if (entry->name.empty() || entry->name.back() == '/' || !EndsWithNoCase(entry->name, ".xml")) {
+        return MakeFailure(Code::kEntryNotXml);
+    }
+    if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > maxDocument) {
+        return MakeFailure(Code::kDocumentTooLarge);
+    }
+    ByteBuffer document;
+    bool unpacked = false;
+    std::optional<Failure> failure;
+    if (inMemory) {
+        failure = UnpackWhole(archive, stat, &document, &unpacked);
+    }
+    if (!failure && !unpacked) {
+        failure = UnpackStreaming(archive, stat, maxDocument, &document);
+    }
+    if (failure) {
+        return failure;
     }
     entry->size = document.size();
-    entry->digest = digest.FinishHex();
-    // Parsed where it lies: the document is not needed afterwards.
+    entry->digest = Sha256Hex(document.view());
+    // Parsed where it lies, and to no more than its structure: the document
+    // is not needed afterwards, and the flags change what is kept of it, not
+    // what is well-formed.
     pugi::xml_document parsed;
     pugi::xml_parse_result result =
         document.empty() ? parsed.load_string("")
                          : parsed.load_buffer_inplace(document.data(), document.size(),
-                                                      pugi::parse_default);
+                                                      pugi::parse_minimal);
     if (!result || !parsed.document_element()) {
         return MakeFailure(Code::kDocumentNotWellFormed);
     }
@@ -240,11 +329,20 @@ std::optional<Failure> Receptor::Send(SendInput& input, bool padAcknowledgement,
         fs::remove_all(staging, ec);
         return MakeFailure(Code::kStoreFailed);
     }
+    std::unique_ptr<zip_t, ZipCloser> archive;
+    if (input.content.size() <= kLargestZipReadInMemory) {
+        archive = OpenZip(input.content);
+    } else {
+        input.content = std::string_view();
+        input.storage.Clear();
+        archive = OpenZip(staging / kZipFile);
+    }
+    Entry entry;
+    std::optional<Failure> failure =
+        ReadSingleDocument(archive.get(), !input.content.empty(), maxDocument_, &entry);
+    archive.reset();
     input.content = std::string_view();
     input.storage.Clear();
-
-    Entry entry;
-    std::optional<Failure> failure = ReadSingleDocument(staging / kZipFile, maxDocument_, &entry);
     std::string timestamp = platform::UtcTimestamp();
     std::string ack;
     if (!failure) {
