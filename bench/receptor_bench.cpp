@@ -48,7 +48,9 @@ const char kUser[] = "20999999991:DEMOUSR1:demo-clave-1\n";
 // kind, 4 clients), the reference when no --baseline build is given.
 const double kRecordedSendsPerSecond = 1177.0;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // One orvane-receptor child process on a free port.
 class Service {
@@ -57,9 +59,13 @@ class Service {
             const std::vector<std::string>& extra = {}) {
         fs::create_directories(folder);
         std::ofstream(folder / "users.txt") << kUser;
-        std::vector<std::string> args = {binary,      "--port", "0",
-                                         "--users",   (folder / "users.txt").string(),
-                                         "--data",    (folder / "data").string()};
+        std::vector<std::string> args = {binary,
+                                         "--port",
+                                         "0",
+                                         "--users",
+                                         (folder / "users.txt").string(),
+                                         "--data",
+                                         (folder / "data").string()};
         args.insert(args.end(), extra.begin(), extra.end());
         int out[2];
         if (pipe(out) != 0) {
@@ -162,12 +168,13 @@ std::string Envelope(const std::string& operation) {
 }
 
 std::string SendBody(const std::string& zip, const std::string& numero) {
-    return Envelope("<tns:enviar xmlns:tns=\"urn:orvane:receptor:v1\">"
-                    "<tns:nombreArchivo>F001-1.zip</tns:nombreArchivo><tns:contenidoArchivo>" +
-                    orvane::shared::Base64Encode(zip) +
-                    "</tns:contenidoArchivo><tns:numeroTransaccion>" + numero +
-                    "</tns:numeroTransaccion><tns:guid>bench</tns:guid><tns:ip>127.0.0.1</tns:ip>"
-                    "<tns:mac>00:11:22:33:44:55</tns:mac></tns:enviar>");
+    return Envelope(
+        "<tns:enviar xmlns:tns=\"urn:orvane:receptor:v1\">"
+        "<tns:nombreArchivo>F001-1.zip</tns:nombreArchivo><tns:contenidoArchivo>" +
+        orvane::shared::Base64Encode(zip) + "</tns:contenidoArchivo><tns:numeroTransaccion>" +
+        numero +
+        "</tns:numeroTransaccion><tns:guid>bench</tns:guid><tns:ip>127.0.0.1</tns:ip>"
+        "<tns:mac>00:11:22:33:44:55</tns:mac></tns:enviar>");
 }
 
 std::string QueryBody(const std::string& consulta) {
@@ -344,8 +351,8 @@ void Throughput(const std::string& receptor, const std::string& baseline, const 
     double mine = Median(ours);
     double reference = b ? Median(theirs) : kRecordedSendsPerSecond;
     char name[160];
-    std::snprintf(name, sizeof name,
-                  "sends of a %zu-byte ZIP per second, 4 libcurl clients (%s)", zip.size(),
+    std::snprintf(name, sizeof name, "sends of a %zu-byte ZIP per second, 4 libcurl clients (%s)",
+                  zip.size(),
                   b ? "reference: --baseline build" : "reference: recorded before-figure");
     PrintFigure(name, mine, reference, mine / reference, "/s", "goal >= 1.3x");
     if (b) {
@@ -389,8 +396,8 @@ void PeakMemory(const std::string& receptor, const std::string& baseline, const 
                 int rounds) {
     std::string zip = IncompressibleZip(40u << 20);
     std::string body = SendBody(zip, "T-MEMORY");
-    std::vector<std::string> limits = {"--max-request", std::to_string(96u << 20),
-                                       "--max-document", std::to_string(96u << 20)};
+    std::vector<std::string> limits = {"--max-request", std::to_string(96u << 20), "--max-document",
+                                       std::to_string(96u << 20)};
     Service a(receptor, folder / "memory-ours", limits);
     std::unique_ptr<Service> b;
     if (!baseline.empty()) {
@@ -446,7 +453,8 @@ int main(int argc, char** argv) {
     }
     signal(SIGPIPE, SIG_IGN);
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    fs::path folder = fs::temp_directory_path() / ("orvane-receptor-bench-" + std::to_string(getpid()));
+    fs::path folder =
+        fs::temp_directory_path() / ("orvane-receptor-bench-" + std::to_string(getpid()));
     if (only.empty() || only == "keepalive") {
         KeepAliveRatio(receptor, folder, rounds);
     }

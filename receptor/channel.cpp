@@ -69,10 +69,11 @@ struct TlsContext::State {
 
 TlsContext::TlsContext() : state_(new State) {}
 
-TlsContext::~TlsContext() { SSL_CTX_free(state_->context); }
+TlsContext::~TlsContext() {
+    SSL_CTX_free(state_->context);
+}
 
-bool TlsContext::Load(const std::string& certificate, const std::string& key,
-                      std::string* error) {
+bool TlsContext::Load(const std::string& certificate, const std::string& key, std::string* error) {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     if (context == nullptr || SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) != 1 ||
         SSL_CTX_use_certificate_chain_file(context, certificate.c_str()) != 1 ||

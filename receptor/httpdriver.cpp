@@ -100,8 +100,8 @@ struct Connection {
     int localPort = 0;
     InputQueue input;
     Phase phase = Phase::kHead;
-    bool idle = true;          // no byte of the next request yet
-    Clock::time_point since;   // start of the current wait, for eviction
+    bool idle = true;         // no byte of the next request yet
+    Clock::time_point since;  // start of the current wait, for eviction
     Clock::time_point deadline;
     size_t requestEnd = 0;  // bytes of head and body to wait for in kBody
     int delayMs = 0;
@@ -147,7 +147,8 @@ class ExchangeStream : public httplib::Stream {
                 budget_ -= static_cast<size_t>(got);
                 return got;
             }
-            if (got == platform::kBroken || !Wait(connection_.channel->WaitsForWrite(), deadline_)) {
+            if (got == platform::kBroken ||
+                !Wait(connection_.channel->WaitsForWrite(), deadline_)) {
                 return -1;
             }
         }
@@ -215,7 +216,9 @@ thread_local ExchangeControl tExchange;
 
 }  // namespace
 
-ExchangeControl& CurrentExchange() { return tExchange; }
+ExchangeControl& CurrentExchange() {
+    return tExchange;
+}
 
 struct HttpDriver::State {
     DrivenServer& server;
@@ -247,10 +250,10 @@ struct HttpDriver::State {
         connection.phase = Phase::kHead;
         connection.idle = true;
         connection.since = Clock::now();
-        connection.deadline = connection.since + std::chrono::milliseconds(
-                                                     connection.requests == 0
-                                                         ? settings.headerTimeoutMs
-                                                         : settings.idleTimeoutMs);
+        connection.deadline =
+            connection.since + std::chrono::milliseconds(connection.requests == 0
+                                                             ? settings.headerTimeoutMs
+                                                             : settings.idleTimeoutMs);
     }
 
     void Dispatch(const ConnectionPtr& connection) {
@@ -406,12 +409,11 @@ struct HttpDriver::State {
             waits.push_back({waker.socket(), true, false, false});
             // Without room (every connection busy or with a body on its way)
             // new ones wait in the backlog.
-            bool listening = !stopping && listener != platform::kNoSocket &&
-                             (connections.size() < settings.maxConnections ||
-                              std::any_of(connections.begin(), connections.end(),
-                                          [](const ConnectionPtr& c) {
-                                              return c->phase == Phase::kHead;
-                                          }));
+            bool listening =
+                !stopping && listener != platform::kNoSocket &&
+                (connections.size() < settings.maxConnections ||
+                 std::any_of(connections.begin(), connections.end(),
+                             [](const ConnectionPtr& c) { return c->phase == Phase::kHead; }));
             if (listening) {
                 waits.push_back({listener, true, false, false});
             }
@@ -514,7 +516,9 @@ HttpDriver::HttpDriver(DrivenServer& server, DriverSettings settings, const TlsC
                        DelayOf delayOf)
     : state_(new State(server, settings, tls, std::move(delayOf))) {}
 
-HttpDriver::~HttpDriver() { platform::CloseSocket(state_->listener); }
+HttpDriver::~HttpDriver() {
+    platform::CloseSocket(state_->listener);
+}
 
 int HttpDriver::Listen(int port, std::string* error) {
     int bound = 0;

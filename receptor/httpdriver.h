@@ -39,9 +39,9 @@ class DrivenServer : public httplib::Server {
 };
 
 struct DriverSettings {
-    int headerTimeoutMs = 10000;  // a request's head, from its first byte
-    int bodyTimeoutMs = 30000;    // its body, from the end of its head; and its answer
-    int idleTimeoutMs = 5000;     // a kept-alive connection without a request
+    int headerTimeoutMs = 10000;    // a request's head, from its first byte
+    int bodyTimeoutMs = 30000;      // its body, from the end of its head; and its answer
+    int idleTimeoutMs = 5000;       // a kept-alive connection without a request
     size_t maxRequest = 16u << 20;  // bytes of a body (the handlers hold it to this)
     size_t maxConnections = 512;    // beyond this the oldest unfinished head is dropped
     int workers = 8;

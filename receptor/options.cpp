@@ -119,10 +119,9 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         }
         bool known = name == "--users" || name == "--port" || name == "--data" ||
                      name == "--cert" || name == "--key" || name == "--max-request" ||
-                     name == "--max-document" || name == "--fault" ||
-                     name == "--header-timeout" || name == "--body-timeout" ||
-                     name == "--idle-timeout" || name == "--max-connections" ||
-                     name == "--workers";
+                     name == "--max-document" || name == "--fault" || name == "--header-timeout" ||
+                     name == "--body-timeout" || name == "--idle-timeout" ||
+                     name == "--max-connections" || name == "--workers";
         if (!known) {
             *error = "unknown option " + name;
             return false;

@@ -47,8 +47,7 @@ SocketHandle Listen(int port, int* boundPort, std::string* error);
 // One waiting connection, with TCP_NODELAY set (answers go out whole, in
 // one write each, and must not wait for the peer's delayed acknowledgement),
 // or kNoSocket when none waits.
-SocketHandle Accept(SocketHandle listener, std::string* peerAddress, int* peerPort,
-                    int* localPort);
+SocketHandle Accept(SocketHandle listener, std::string* peerAddress, int* peerPort, int* localPort);
 
 // Bytes read (0 when the peer closed its side), kWouldBlock or kBroken.
 long Receive(SocketHandle socket, char* data, size_t size);

@@ -199,7 +199,9 @@ void ReturnLargeBlocksToSystem() {
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
 }
 
-void ReleaseFreeMemory() { malloc_trim(0); }
+void ReleaseFreeMemory() {
+    malloc_trim(0);
+}
 
 std::string UtcTimestamp() {
     time_t now = time(nullptr);

@@ -96,8 +96,9 @@ std::unique_ptr<zip_t, ZipCloser> OpenZip(std::string_view bytes) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    zip_t* archive =
-        source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_t* archive = source == nullptr
+                         ? nullptr
+                         : zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (archive == nullptr) {
         zip_source_free(source);
     }
@@ -161,8 +162,8 @@ std::optional<Failure> UnpackWhole(zip_t* archive, const zip_stat_t& stat, ByteB
 
 // Unpacks the entry through libzip, a piece at a time, reading at most one
 // byte past the limit (the declared size is not trusted).
-std::optional<Failure> UnpackStreaming(zip_t* archive, const zip_stat_t& stat,
-                                       size_t maxDocument, ByteBuffer* document) {
+std::optional<Failure> UnpackStreaming(zip_t* archive, const zip_stat_t& stat, size_t maxDocument,
+                                       ByteBuffer* document) {
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, 0, 0));
     if (!file) {
         return MakeFailure(Code::kNotZip);
@@ -230,9 +231,9 @@ std::optional<Failure> ReadSingleDocument(zip_t* archive, bool inMemory, size_t 
     // what is well-formed.
     pugi::xml_document parsed;
     pugi::xml_parse_result result =
-        document.empty() ? parsed.load_string("")
-                         : parsed.load_buffer_inplace(document.data(), document.size(),
-                                                      pugi::parse_minimal);
+        document.empty()
+            ? parsed.load_string("")
+            : parsed.load_buffer_inplace(document.data(), document.size(), pugi::parse_minimal);
     if (!result || !parsed.document_element()) {
         return MakeFailure(Code::kDocumentNotWellFormed);
     }
@@ -243,8 +244,8 @@ void AddText(pugi::xml_node parent, const char* name, const std::string& value) 
     parent.append_child(name).text().set(value.c_str());
 }
 
-std::string BuildAcknowledgement(const SendInput& input, const std::string& id,
-                                 const Entry& entry, const std::string& timestamp, bool pad) {
+std::string BuildAcknowledgement(const SendInput& input, const std::string& id, const Entry& entry,
+                                 const std::string& timestamp, bool pad) {
     pugi::xml_document ack;
     pugi::xml_node declaration = ack.append_child(pugi::node_declaration);
     declaration.append_attribute("version") = "1.0";

@@ -151,8 +151,7 @@ Answer HandleSoap(const httplib::Request& req, ByteBuffer body, const Users& use
 
 }  // namespace
 
-Service::Service(ServiceSettings settings, const Users& users, Receptor& receptor,
-                 std::string wsdl)
+Service::Service(ServiceSettings settings, const Users& users, Receptor& receptor, std::string wsdl)
     : settings_(std::move(settings)), users_(users), receptor_(receptor), wsdl_(std::move(wsdl)) {
     driver_.reset(new HttpDriver(
         server_, settings_.connections, settings_.certificate.empty() ? nullptr : &tls_,
@@ -296,10 +295,10 @@ void Service::AnswerPost(const httplib::Request& req, httplib::Response& res,
     if (int refusal = ReadBody(req, reader, settings_.connections.maxRequest, &body)) {
         exchange.closeAfter = true;
         AnswerText(res, refusal,
-                   refusal == 413 ? "The request body is over the limit of " +
-                                        std::to_string(settings_.connections.maxRequest) +
-                                        " bytes.\n"
-                                  : "The request body could not be read.\n");
+                   refusal == 413
+                       ? "The request body is over the limit of " +
+                             std::to_string(settings_.connections.maxRequest) + " bytes.\n"
+                       : "The request body could not be read.\n");
         tNote.result = refusal == 413 ? "body-over-limit" : "body-unreadable";
         return;
     }
@@ -334,6 +333,8 @@ bool Service::Run() {
     return true;
 }
 
-void Service::Stop() { driver_->Stop(); }
+void Service::Stop() {
+    driver_->Stop();
+}
 
 }  // namespace receptor

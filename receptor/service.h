@@ -23,8 +23,8 @@ struct ServiceSettings {
     int port = 18080;
     std::string certificate;  // both set: HTTPS
     std::string key;
-    DriverSettings connections;   // timeouts, limits, workers
-    FaultPlan runFault;           // for every SOAP request without X-Orvane-Fault
+    DriverSettings connections;     // timeouts, limits, workers
+    FaultPlan runFault;             // for every SOAP request without X-Orvane-Fault
     bool allowFaultHeader = false;  // otherwise X-Orvane-Fault is refused with 403
 };
 

@@ -80,7 +80,8 @@ bool ResolveReferences(const char* raw, std::string* out) {
             const char* digits = p + (hex ? 2 : 1);
             uint32_t code = 0;
             const char* q = digits;
-            for (; std::isxdigit(static_cast<unsigned char>(*q)) && (hex || std::isdigit(*q)); ++q) {
+            for (; std::isxdigit(static_cast<unsigned char>(*q)) && (hex || std::isdigit(*q));
+                 ++q) {
                 int digit = std::isdigit(*q) ? *q - '0' : (std::tolower(*q) - 'a' + 10);
                 code = code * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
                 if (code > 0x10ffff) {
@@ -202,8 +203,7 @@ bool IsCleanText(const std::string& text, bool controlsAllowed = false) {
 // controlsAllowed leaves control characters to a later, stricter check of
 // the field (the file name's).
 std::optional<Failure> ReadText(pugi::xml_node operation, const char* name, size_t maxLength,
-                                bool mayBeEmpty, std::string* value,
-                                bool controlsAllowed = false) {
+                                bool mayBeEmpty, std::string* value, bool controlsAllowed = false) {
     pugi::xml_node node = FindChild(operation, kServiceNamespace, name);
     if (!node || FirstElement(node) || !TextOf(node, value) || value->size() > maxLength ||
         (!mayBeEmpty && value->empty()) || !IsCleanText(*value, controlsAllowed)) {
@@ -309,7 +309,8 @@ std::optional<Failure> Envelope::Parse(Packaging packaging, const std::string& c
     }
 
     pugi::xml_document& xml = document_->xml;
-    const unsigned kNoReferences = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_doctype;
+    const unsigned kNoReferences =
+        (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_doctype;
     pugi::xml_parse_result parsed =
         soapSize == 0 ? xml.load_string("")
                       : xml.load_buffer_inplace(soapText, soapSize, kNoReferences);

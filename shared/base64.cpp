@@ -96,10 +96,10 @@ char* DecodeInto(const unsigned char* s, size_t n, Base64Form form, char* w) {
             if ((a | b | c | d | e | f | g | h) < 0) {
                 break;
             }
-            uint32_t first = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) |
-                             uint32_t(d);
-            uint32_t second = (uint32_t(e) << 18) | (uint32_t(f) << 12) | (uint32_t(g) << 6) |
-                              uint32_t(h);
+            uint32_t first =
+                (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | uint32_t(d);
+            uint32_t second =
+                (uint32_t(e) << 18) | (uint32_t(f) << 12) | (uint32_t(g) << 6) | uint32_t(h);
             w[0] = static_cast<char>(first >> 16);
             w[1] = static_cast<char>(first >> 8);
             w[2] = static_cast<char>(first);
