@@ -336,16 +336,8 @@ struct HttpDriver::State {
         return true;
     }
 
-    // Room for one more connection, if need be by closing another.
-    bool MakeRoom() {
-        if (connections.size() >= settings.maxConnections) {
-            EvictOldestHead();
-        }
-        return connections.size() < settings.maxConnections;
-    }
-
     void Accept() {
-        for (int i = 0; i < 64 && MakeRoom(); ++i) {
+        for (int i = 0; i < 64; ++i) {
             auto connection = std::make_shared<Connection>();
             connection->socket = platform::Accept(listener, &connection->peerAddress,
                                                   &connection->peerPort, &connection->localPort);
@@ -360,6 +352,9 @@ struct HttpDriver::State {
             }
             WaitForHead(*connection);
             connections.push_back(connection);
+            if (connections.size() > settings.maxConnections) {
+                EvictOldestHead();
+            }
         }
     }
 
@@ -534,12 +529,15 @@ void HttpDriver::Run() {
         workers.emplace_back([&s] { s.Work(); });
     }
     s.Watch();
-    // Stopping: nothing new is taken; requests with a worker are answered.
+    // Stopping: nothing new is taken; requests with a worker are answered,
+    // but no longer wait for the rest of their bodies.
     platform::CloseSocket(s.listener);
     s.listener = platform::kNoSocket;
     for (const ConnectionPtr& c : s.connections) {
         if (c->phase != Phase::kBusy) {
             s.Close(c);
+        } else {
+            platform::EndReading(c->socket);
         }
     }
     {

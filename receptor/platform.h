@@ -54,6 +54,9 @@ long Receive(SocketHandle socket, char* data, size_t size);
 // Bytes written, kWouldBlock or kBroken.
 long Send(SocketHandle socket, const char* data, size_t size);
 void CloseSocket(SocketHandle socket);
+// Ends the reading side: a read waiting on the socket sees its end at once,
+// while writes still go out.
+void EndReading(SocketHandle socket);
 
 // What to wait for on one socket, and what came.
 struct SocketWait {

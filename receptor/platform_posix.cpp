@@ -144,6 +144,8 @@ void CloseSocket(SocketHandle socket) {
     }
 }
 
+void EndReading(SocketHandle socket) { shutdown(socket, SHUT_RD); }
+
 void WaitForSockets(std::vector<SocketWait>* waits, int timeoutMs) {
     std::vector<pollfd> polls(waits->size());
     for (size_t i = 0; i < waits->size(); ++i) {
