@@ -5,12 +5,14 @@
 //     clients (a new connection per send, as the client module makes),
 //     against a baseline build of the service when --baseline names one;
 //   - the peak memory of one send of a large ZIP file as a multiple of the
-//     ZIP file's size, and what the service keeps after it.
+//     ZIP file's size, and what the service keeps after it;
+//   - with 2,000 sends stored, a query by transaction number against one by
+//     acknowledgement identity.
 // It starts every service itself on a free loopback port, with a data folder
 // of its own under the system's temporary folder, and stops it at the end.
 //
 // Usage: orvane_receptor_bench --receptor BIN [--baseline BIN] [--rounds N]
-//                              [--only keepalive|throughput|memory]
+//                              [--only keepalive|throughput|memory|queries]
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -362,6 +364,50 @@ void Throughput(const std::string& receptor, const std::string& baseline, const 
     }
 }
 
+// A: a query by transaction number; B: one by identity, both on kept-alive
+// connections, with 2,000 sends stored (each its own number).
+void QueryCost(const std::string& receptor, const fs::path& folder, int rounds) {
+    Service service(receptor, folder / "queries");
+    std::string zip = IncompressibleZip(1024);
+    std::vector<std::thread> senders;
+    for (int c = 0; c < 4; ++c) {
+        senders.emplace_back([&, c] {
+            Client client;
+            for (int i = c; i < 2000; i += 4) {
+                std::string answer;
+                if (!client.Post(service.url(), SendBody(zip, "T-Q" + std::to_string(i)), false,
+                                 &answer)) {
+                    std::fprintf(stderr, "a send failed while storing\n");
+                    std::exit(1);
+                }
+            }
+        });
+    }
+    for (std::thread& sender : senders) {
+        sender.join();
+    }
+    Client client;
+    std::string id = SendAndGetId(client, service, zip);
+    std::string byNumber = QueryBody("T-Q1234"), byIdentity = QueryBody(id);
+    std::vector<double> numberTimes, identityTimes;
+    client.Post(service.url(), byNumber, false);
+    for (int i = 0; i < rounds * 100; ++i) {
+        Clock::time_point start = Clock::now();
+        bool ok = client.Post(service.url(), byNumber, false);
+        numberTimes.push_back(Seconds(Clock::now() - start) * 1000);
+        start = Clock::now();
+        ok = client.Post(service.url(), byIdentity, false) && ok;
+        identityTimes.push_back(Seconds(Clock::now() - start) * 1000);
+        if (!ok) {
+            std::fprintf(stderr, "a query failed\n");
+            std::exit(1);
+        }
+    }
+    double a = Median(numberTimes), b = Median(identityTimes);
+    PrintFigure("query by number / query by identity, 2,000 sends stored (median)", a, b, a / b,
+                "ms", "goal: about 1x");
+}
+
 long StatusField(pid_t pid, const char* field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -447,7 +493,7 @@ int main(int argc, char** argv) {
     if (receptor.empty()) {
         std::fprintf(stderr,
                      "usage: %s --receptor BIN [--baseline BIN] [--rounds N] "
-                     "[--only keepalive|throughput|memory]\n",
+                     "[--only keepalive|throughput|memory|queries]\n",
                      argv[0]);
         return 2;
     }
@@ -463,6 +509,9 @@ int main(int argc, char** argv) {
     }
     if (only.empty() || only == "memory") {
         PeakMemory(receptor, baseline, folder, rounds);
+    }
+    if (only.empty() || only == "queries") {
+        QueryCost(receptor, folder, rounds);
     }
     std::error_code ec;
     fs::remove_all(folder, ec);

@@ -122,8 +122,8 @@ struct DecompressorFree {
 // streaming inflater) and checks it against the size and CRC-32 of the
 // archive's directory. Sets *done only for entries it can unpack: stored or
 // deflated, not encrypted.
-std::optional<Failure> UnpackWhole(zip_t* archive, const zip_stat_t& stat, ByteBuffer* document,
-                                   bool* done) {
+std::optional<Failure> UnpackWhole(zip_t* archive, const zip_stat_t& stat, size_t zipSize,
+                                   ByteBuffer* document, bool* done) {
     const zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
                                  ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
     *done = (stat.valid & kNeeded) == kNeeded && stat.encryption_method == ZIP_EM_NONE &&
@@ -133,7 +133,7 @@ std::optional<Failure> UnpackWhole(zip_t* archive, const zip_stat_t& stat, ByteB
     }
     ByteBuffer packed;
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, 0, ZIP_FL_COMPRESSED));
-    if (!file || !packed.Resize(stat.comp_size) ||
+    if (!file || stat.comp_size > zipSize || !packed.Resize(stat.comp_size) ||
         zip_fread(file.get(), packed.data(), stat.comp_size) !=
             static_cast<zip_int64_t>(stat.comp_size)) {
         return MakeFailure(Code::kNotZip);
@@ -190,9 +190,9 @@ std::optional<Failure> UnpackStreaming(zip_t* archive, const zip_stat_t& stat, s
 }
 
 // Takes the one XML document out of the ZIP file, digests it and checks that
-// it is well-formed. inMemory: the archive is read from memory, where it may
-// be unpacked at once.
-std::optional<Failure> ReadSingleDocument(zip_t* archive, bool inMemory, size_t maxDocument,
+// it is well-formed. inMemorySize: the size of an archive read from memory,
+// where it may be unpacked at once (0 for one read from its file).
+std::optional<Failure> ReadSingleDocument(zip_t* archive, size_t inMemorySize, size_t maxDocument,
                                           Entry* entry) {
     if (archive == nullptr) {
         return MakeFailure(Code::kNotZip);
@@ -215,8 +215,8 @@ std::optional<Failure> ReadSingleDocument(zip_t* archive, bool inMemory, size_t 
     ByteBuffer document;
     bool unpacked = false;
     std::optional<Failure> failure;
-    if (inMemory) {
-        failure = UnpackWhole(archive, stat, &document, &unpacked);
+    if (inMemorySize > 0) {
+        failure = UnpackWhole(archive, stat, inMemorySize, &document, &unpacked);
     }
     if (!failure && !unpacked) {
         failure = UnpackStreaming(archive, stat, maxDocument, &document);
@@ -340,7 +340,7 @@ std::optional<Failure> Receptor::Send(SendInput& input, bool padAcknowledgement,
     }
     Entry entry;
     std::optional<Failure> failure =
-        ReadSingleDocument(archive.get(), !input.content.empty(), maxDocument_, &entry);
+        ReadSingleDocument(archive.get(), input.content.size(), maxDocument_, &entry);
     archive.reset();
     input.content = std::string_view();
     input.storage.Clear();
