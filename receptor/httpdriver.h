@@ -1,17 +1,19 @@
-// Drives the HTTP library (cpp-httplib) over connections of our own. The
-// library's own loop gives every connection a thread of a small pool for as
-// long as it is open, reads a request head one timeout per byte with no
-// limit on the whole, and writes an answer's head and body in two writes;
-// slow or idle clients then hold every thread, and a kept-alive client waits
-// for its delayed acknowledgement between the two writes. Here:
+// Drives the HTTP library (cpp-httplib 0.11) over connections of our own.
+// The library's own loop gives every connection a thread of a small pool
+// for as long as it is open, times each read of a request head but not the
+// whole of it, holds a chunked body to no limit, and writes an answer's head
+// and body in two writes: a few slow or idle clients then hold every thread,
+// and a kept-alive client waits for its delayed acknowledgement between the
+// two writes. Here, with the library still reading, routing and writing:
 //   - one thread watches every connection that is not being answered: it
 //     accepts, reads request heads (and small bodies of a known length) as
 //     they come, holds requests through their injected delay, and closes
 //     connections whose head or body is late or that idle too long;
-//   - a request that has arrived whole goes to a worker, which has the
-//     library read it from what was already received, route it and write
-//     the answer into a buffer, then sends that buffer in one write
-//     (TCP_NODELAY is set on every connection);
+//   - then a worker has the library read the request from what was
+//     received (the rest of a large or chunked body from the socket, within
+//     the body's time), route it and write the answer into a buffer, and
+//     sends that buffer in one write (TCP_NODELAY is set on every
+//     connection);
 //   - the connection then goes back to the watching thread.
 // Thread-safe as documented per call.
 #ifndef ORVANE_RECEPTOR_HTTPDRIVER_H

@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "codes.h"
-#include "platform.h"
 #include "soap.h"
 
 namespace receptor {
