@@ -87,27 +87,22 @@ char* DecodeInto(const unsigned char* s, size_t n, Base64Form form, char* w) {
     int have = 0;  // characters of the group being read
     int pads = 0;
     for (size_t i = 0; i < n;) {
-        // Whole groups without white space or padding: the common case, two
-        // groups at a time while they last.
-        while (have == 0 && i + 8 <= n) {
-            int32_t a = table[s[i]], b = table[s[i + 1]], c = table[s[i + 2]], d = table[s[i + 3]];
-            int32_t e = table[s[i + 4]], f = table[s[i + 5]], g = table[s[i + 6]],
-                    h = table[s[i + 7]];
-            if ((a | b | c | d | e | f | g | h) < 0) {
+        // Whole groups without white space or padding: the common case.
+        while (have == 0 && i + 4 <= n) {
+            int a = table[s[i]];
+            int b = table[s[i + 1]];
+            int c = table[s[i + 2]];
+            int d = table[s[i + 3]];
+            if ((a | b | c | d) < 0) {
                 break;
             }
-            uint32_t first =
+            uint32_t group =
                 (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | uint32_t(d);
-            uint32_t second =
-                (uint32_t(e) << 18) | (uint32_t(f) << 12) | (uint32_t(g) << 6) | uint32_t(h);
-            w[0] = static_cast<char>(first >> 16);
-            w[1] = static_cast<char>(first >> 8);
-            w[2] = static_cast<char>(first);
-            w[3] = static_cast<char>(second >> 16);
-            w[4] = static_cast<char>(second >> 8);
-            w[5] = static_cast<char>(second);
-            w += 6;
-            i += 8;
+            w[0] = static_cast<char>(group >> 16);
+            w[1] = static_cast<char>(group >> 8);
+            w[2] = static_cast<char>(group);
+            w += 3;
+            i += 4;
         }
         if (i >= n) {
             break;
