@@ -418,6 +418,9 @@ struct HttpDriver::State {
                     continue;
                 }
                 next = std::min(next, c->deadline);
+                if (c->phase != Phase::kDelayed && c->channel->HasPending()) {
+                    next = Clock::now();  // TLS bytes already taken from the socket
+                }
                 if (c->phase != Phase::kDelayed) {
                     bool forWrite = c->channel->WaitsForWrite();
                     waits.push_back({c->socket, !forWrite, forWrite, false});

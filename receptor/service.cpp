@@ -68,6 +68,13 @@ void AnswerCut(httplib::Response& res, int status, const std::string& body, size
                              });
 }
 
+void AnswerOverLimit(httplib::Response& res, size_t maxRequest) {
+    CurrentExchange().closeAfter = true;  // the body is not read
+    AnswerText(res, 413,
+               "The request body is over the limit of " + std::to_string(maxRequest) + " bytes.\n");
+    tNote.result = "body-over-limit";
+}
+
 // Reads the request body into body, held to maxRequest before it is
 // buffered, with or without chunks. 0, or the HTTP status that refuses it.
 int ReadBody(const httplib::Request& req, const httplib::ContentReader& reader, size_t maxRequest,
@@ -218,8 +225,10 @@ void Service::Configure() {
     server_.set_expect_100_continue_handler(
         [maxRequest](const httplib::Request& req, httplib::Response& res) {
             if (req.get_header_value<uint64_t>("Content-Length") > maxRequest) {
-                CurrentExchange().closeAfter = true;
-                res.status = 413;
+                tNote = RequestNote();
+                AnswerOverLimit(res, maxRequest);
+                // Answered before routing, where the library adds no length.
+                res.set_header("Content-Length", std::to_string(res.body.size()));
                 return 413;
             }
             return 100;
@@ -292,13 +301,13 @@ void Service::AnswerPost(const httplib::Request& req, httplib::Response& res,
     }
     ByteBuffer body;
     if (int refusal = ReadBody(req, reader, settings_.connections.maxRequest, &body)) {
-        exchange.closeAfter = true;
-        AnswerText(res, refusal,
-                   refusal == 413
-                       ? "The request body is over the limit of " +
-                             std::to_string(settings_.connections.maxRequest) + " bytes.\n"
-                       : "The request body could not be read.\n");
-        tNote.result = refusal == 413 ? "body-over-limit" : "body-unreadable";
+        if (refusal == 413) {
+            AnswerOverLimit(res, settings_.connections.maxRequest);
+        } else {
+            exchange.closeAfter = true;
+            AnswerText(res, refusal, "The request body could not be read.\n");
+            tNote.result = "body-unreadable";
+        }
         return;
     }
     exchange.bodyBytes = body.size();

@@ -115,6 +115,8 @@ class RequestLimitTest(ServiceTestCase):
         over = b"<" * (self.LIMIT + 1)
         cases = [
             ("declared length", request_bytes(over)),
+            ("declared length, waiting to continue",
+             request_bytes(over, {"Expect": "100-continue"})[:-len(over)]),
             ("chunked", request_bytes(b"", chunked=True) + chunks(over, 4096)),
             ("one large chunk", request_bytes(b"", chunked=True) + chunks(over, len(over))),
             ("chunked without end", request_bytes(b"", chunked=True) +
