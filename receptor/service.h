@@ -44,7 +44,8 @@ class Service {
     // Answers requests until Stop. False when serving failed.
     bool Run();
 
-    // From any thread: cuts injected delays short and ends Run.
+    // From any thread: ends Run. Requests being answered are finished;
+    // requests still arriving or held for an injected delay are dropped.
     void Stop();
 
   private:
