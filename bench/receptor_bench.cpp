@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -234,6 +235,23 @@ void PrintFigure(const char* name, double ours, double reference, double ratio, 
     std::fflush(stdout);
 }
 
+// Median milliseconds of request a and of request b, taken in turns.
+std::pair<double, double> InterleavedMedians(int count, const std::function<bool()>& a,
+                                             const std::function<bool()>& b) {
+    std::vector<double> aTimes, bTimes;
+    for (int i = 0; i < count; ++i) {
+        for (auto [request, times] : {std::make_pair(&a, &aTimes), std::make_pair(&b, &bTimes)}) {
+            Clock::time_point start = Clock::now();
+            if (!(*request)()) {
+                std::fprintf(stderr, "a request failed\n");
+                std::exit(1);
+            }
+            times->push_back(Seconds(Clock::now() - start) * 1000);
+        }
+    }
+    return {Median(aTimes), Median(bTimes)};
+}
+
 std::string SendAndGetId(Client& client, const Service& service, const std::string& zip) {
     std::string answer;
     if (!client.Post(service.url(), SendBody(zip, "T-BENCH"), true, &answer)) {
@@ -252,20 +270,9 @@ void KeepAliveRatio(const std::string& receptor, const fs::path& folder, int rou
     std::string id = SendAndGetId(kept, service, IncompressibleZip(1024));
     std::string query = QueryBody(id);
     kept.Post(service.url(), query, false);  // opens the connection that is kept
-    std::vector<double> keptTimes, freshTimes;
-    for (int i = 0; i < rounds * 50; ++i) {
-        Clock::time_point start = Clock::now();
-        bool ok = kept.Post(service.url(), query, false);
-        keptTimes.push_back(Seconds(Clock::now() - start) * 1000);
-        start = Clock::now();
-        ok = fresh.Post(service.url(), query, true) && ok;
-        freshTimes.push_back(Seconds(Clock::now() - start) * 1000);
-        if (!ok) {
-            std::fprintf(stderr, "a query failed\n");
-            std::exit(1);
-        }
-    }
-    double a = Median(keptTimes), b = Median(freshTimes);
+    auto [a, b] = InterleavedMedians(
+        rounds * 50, [&] { return kept.Post(service.url(), query, false); },
+        [&] { return fresh.Post(service.url(), query, true); });
     PrintFigure("kept-alive request / new-connection request (median)", a, b, a / b, "ms",
                 "goal <= 1.2x");
 }
@@ -389,21 +396,10 @@ void QueryCost(const std::string& receptor, const fs::path& folder, int rounds) 
     Client client;
     std::string id = SendAndGetId(client, service, zip);
     std::string byNumber = QueryBody("T-Q1234"), byIdentity = QueryBody(id);
-    std::vector<double> numberTimes, identityTimes;
-    client.Post(service.url(), byNumber, false);
-    for (int i = 0; i < rounds * 100; ++i) {
-        Clock::time_point start = Clock::now();
-        bool ok = client.Post(service.url(), byNumber, false);
-        numberTimes.push_back(Seconds(Clock::now() - start) * 1000);
-        start = Clock::now();
-        ok = client.Post(service.url(), byIdentity, false) && ok;
-        identityTimes.push_back(Seconds(Clock::now() - start) * 1000);
-        if (!ok) {
-            std::fprintf(stderr, "a query failed\n");
-            std::exit(1);
-        }
-    }
-    double a = Median(numberTimes), b = Median(identityTimes);
+    client.Post(service.url(), byNumber, false);  // opens the connection that is kept
+    auto [a, b] = InterleavedMedians(
+        rounds * 100, [&] { return client.Post(service.url(), byNumber, false); },
+        [&] { return client.Post(service.url(), byIdentity, false); });
     PrintFigure("query by number / query by identity, 2,000 sends stored (median)", a, b, a / b,
                 "ms", "goal: about 1x");
 }
