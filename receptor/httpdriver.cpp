@@ -106,7 +106,8 @@ struct Connection {
     size_t requestEnd = 0;  // bytes of head and body to wait for in kBody
     int delayMs = 0;
     int requests = 0;
-    bool keep = false;  // set by the worker: the connection may serve another request
+    bool peerEnded = false;  // the peer closed its side: answer what came, then close
+    bool keep = false;       // set by the worker: the connection may serve another request
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;
@@ -285,9 +286,12 @@ struct HttpDriver::State {
             return true;
         }
         if (c.idle) {
-            // The first byte of a request starts its head's clock.
+            // The first byte of a later request starts its head's clock (the
+            // first request's started with the connection).
             c.idle = false;
-            c.deadline = Clock::now() + std::chrono::milliseconds(settings.headerTimeoutMs);
+            if (c.requests > 0) {
+                c.deadline = Clock::now() + std::chrono::milliseconds(settings.headerTimeoutMs);
+            }
         }
         std::string front = c.input.Front(kMaxHead + 4);
         size_t end = front.find("\r\n\r\n");
@@ -318,7 +322,8 @@ struct HttpDriver::State {
         return true;
     }
 
-    // Reads what the connection has; false when it closed or failed.
+    // Reads what the connection has; false when it failed. A peer that
+    // closed its side after a whole request still gets its answer.
     bool ReadAvailable(Connection& c) {
         char buffer[kBlock];
         size_t total = 0;
@@ -327,7 +332,11 @@ struct HttpDriver::State {
             if (got == platform::kWouldBlock) {
                 return true;
             }
-            if (got <= 0) {
+            if (got == 0) {
+                c.peerEnded = true;
+                return true;
+            }
+            if (got < 0) {
                 return false;
             }
             c.input.Append(buffer, static_cast<size_t>(got));
@@ -445,7 +454,8 @@ struct HttpDriver::State {
                     continue;  // evicted, or moved on by TakeReturned
                 }
                 if ((waits[first + i].ready || c->channel->HasPending()) &&
-                    (!ReadAvailable(*c) || !Advance(c))) {
+                    (!ReadAvailable(*c) || !Advance(c) ||
+                     (c->peerEnded && c->phase != Phase::kBusy && c->phase != Phase::kDelayed))) {
                     Close(c);
                 }
             }
@@ -482,7 +492,8 @@ struct HttpDriver::State {
         } else {
             sent = stream.Flush();
         }
-        c.keep = answered && sent && !closing && !clientCloses && !tExchange.closeAfter;
+        c.keep =
+            answered && sent && !closing && !clientCloses && !tExchange.closeAfter && !c.peerEnded;
         if (tExchange.bodyBytes >= (4u << 20)) {
             platform::ReleaseFreeMemory();
         }

@@ -92,6 +92,15 @@ class KeptAliveConnectionTest(ServiceTestCase):
         self.assertEqual(codes, ["0401", "0401", "0401", "0402"])
 
 
+    def test_a_client_that_closes_its_side_after_the_request_is_answered(self):
+        with socket.create_connection(("127.0.0.1", self.service.port)) as sock:
+            sock.sendall(request_bytes(envelope(consultar("T-HALF"))))
+            sock.shutdown(socket.SHUT_WR)
+            status, body = read_answers(sock)[0]
+            self.assertEqual((status, fault_of(body)[1]), (500, "0402"))
+            self.assertEqual(sock.recv(1), b"")
+
+
 class RequestLimitTest(ServiceTestCase):
 
     LIMIT = 65536
