@@ -60,8 +60,10 @@ Options:
   --max-connections N open connections kept at most (default 512); past it the
                       one that has waited longest for a request's headers is
                       closed
-  --workers N         requests answered at the same time (default 8); slow
-                      clients and injected delays hold none of them
+  --workers N         requests answered at the same time (default 8); a
+                      client slow with its headers (or with a body of up to
+                      1 MiB), an idle connection or an injected delay holds
+                      none of them
   --fault PLAN        inject faults into every SOAP request of this run
   --allow-fault-header
                       honour the X-Orvane-Fault request header (for client
