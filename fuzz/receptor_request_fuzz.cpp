@@ -41,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (packaging == receptor::Packaging::kUnsupported) {
         packaging = receptor::Packaging::kPlain;
     }
+    receptor::ByteBuffer owned;
+    owned.Append(body.data(), body.size());
     receptor::Envelope envelope;
-    if (envelope.Parse(packaging, contentType, body)) {
+    if (envelope.Parse(packaging, contentType, std::move(owned))) {
         return 0;
     }
     envelope.OperationName();

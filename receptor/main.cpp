@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
         std::fputs(HelpText(), stdout);
         return 0;
     }
+    platform::ReturnLargeBlocksToSystem();
+    platform::RaiseOpenFileLimit();
     Users users;
     Receptor receptor(options.data, options.maxDocument);
     if (!users.Load(options.users, &error) || !receptor.Prepare(&error)) {
@@ -37,8 +39,14 @@ int main(int argc, char** argv) {
     settings.port = options.port;
     settings.certificate = options.certificate;
     settings.key = options.key;
-    settings.maxRequest = options.maxRequest;
+    settings.connections.maxRequest = options.maxRequest;
+    settings.connections.headerTimeoutMs = options.headerTimeoutMs;
+    settings.connections.bodyTimeoutMs = options.bodyTimeoutMs;
+    settings.connections.idleTimeoutMs = options.idleTimeoutMs;
+    settings.connections.maxConnections = options.maxConnections;
+    settings.connections.workers = options.workers;
     settings.runFault = options.fault;
+    settings.allowFaultHeader = options.allowFaultHeader;
     Service service(settings, users, receptor, std::string(kServiceWsdl, kServiceWsdlSize));
 
     // Before the server's threads exist, so that only the watcher sees SIGINT
@@ -57,9 +65,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::fprintf(stderr,
                  "orvane-receptor: listening on %s://127.0.0.1:%d%s (%zu users, data in %s, "
-                 "fault plan %s)\n",
+                 "fault plan %s%s)\n",
                  options.certificate.empty() ? "http" : "https", port, kEndpointPath, users.Count(),
-                 options.data.c_str(), options.fault.Describe().c_str());
+                 options.data.c_str(), options.fault.Describe().c_str(),
+                 options.allowFaultHeader ? ", X-Orvane-Fault honoured" : "");
     bool served = service.Run();
     std::fprintf(stderr, "orvane-receptor: %s\n", served ? "stopped" : "serving failed");
     return served ? 0 : 1;

@@ -102,7 +102,7 @@ bool ParseContentType(const std::string& value, ContentType* result) {
     return true;
 }
 
-bool SplitMultipart(const std::string& body, const std::string& boundary, size_t maxParts,
+bool SplitMultipart(std::string_view body, const std::string& boundary, size_t maxParts,
                     std::vector<MimePart>* parts) {
     parts->clear();
     if (boundary.empty() || boundary.size() > 200) {
@@ -139,7 +139,7 @@ bool SplitMultipart(const std::string& body, const std::string& boundary, size_t
             if (headersEnd == std::string::npos) {
                 return false;
             }
-            headerBlock = body.substr(pos, headersEnd - pos);
+            headerBlock = std::string(body.substr(pos, headersEnd - pos));
             bodyStart = headersEnd + 4;
         }
         size_t next = body.find(separator, bodyStart);

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace receptor {
@@ -19,12 +20,13 @@ bool ParseContentType(const std::string& value, ContentType* result);
 
 struct MimePart {
     std::map<std::string, std::string> headers;  // names in lower case
-    std::string body;
+    std::string_view body;                       // within the multipart body
 };
 
-// Splits a multipart body at boundary. Fails on a body without a closing
-// delimiter, on a malformed part and on more than maxParts parts.
-bool SplitMultipart(const std::string& body, const std::string& boundary, size_t maxParts,
+// Splits a multipart body at boundary, leaving the parts' bodies where they
+// are. Fails on a body without a closing delimiter, on a malformed part and
+// on more than maxParts parts.
+bool SplitMultipart(std::string_view body, const std::string& boundary, size_t maxParts,
                     std::vector<MimePart>* parts);
 
 // "<id>" -> "id"; anything else unchanged.

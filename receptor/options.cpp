@@ -43,16 +43,39 @@ Options:
   --cert FILE         PEM certificate: serve HTTPS instead of HTTP (needs --key)
   --key FILE          PEM private key of the certificate
   --max-request N     largest HTTP request body in bytes (default 16777216);
-                      a larger one is answered with HTTP 413
+                      a larger one, with or without chunks, is refused with
+                      HTTP 413 before it is buffered
   --max-document N    largest XML document inside a ZIP file, in bytes once
                       unpacked (default 33554432); a larger one is rejected
                       with code 0306
+  --header-timeout MS a request's line and headers must arrive whole within
+                      MS milliseconds of its first byte (of the connection's
+                      opening for its first request), or the connection is
+                      closed (default 10000)
+  --body-timeout MS   a request's body must arrive within MS milliseconds of
+                      its headers, and the client must take the answer within
+                      as long again (default 30000)
+  --idle-timeout MS   a kept-alive connection without a new request is closed
+                      after MS milliseconds (default 5000)
+  --max-connections N open connections kept at most (default 512); past it the
+                      one that has waited longest for a request's headers is
+                      closed
+  --workers N         requests answered at the same time (default 8); a
+                      client slow with its headers (or with a body of up to
+                      1 MiB), an idle connection or an injected delay holds
+                      none of them
   --fault PLAN        inject faults into every SOAP request of this run
+  --allow-fault-header
+                      honour the X-Orvane-Fault request header (for client
+                      tests); without it a request carrying the header is
+                      refused with HTTP 403
   --help              this text
 
-Fault plans (--fault, or per request the HTTP header X-Orvane-Fault, which wins
-over --fault; "none" switches a run's plan off for one request; a bad header
-is answered with HTTP 400). A plan is a comma-separated list of:
+Fault plans (--fault, or per request the HTTP header X-Orvane-Fault when
+--allow-fault-header is given, which wins over --fault; "none" switches a
+run's plan off for one request; a bad header is answered with HTTP 400).
+Delays hold the request without taking a worker. A plan is a comma-separated
+list of:
   delay=MS    wait MS milliseconds (0..600000) before anything else
   status=N    answer HTTP status N (200..599) with a short text body;
               the request is not processed
@@ -92,9 +115,15 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->help = true;
             continue;
         }
+        if (name == "--allow-fault-header" && !hasValue) {
+            options->allowFaultHeader = true;
+            continue;
+        }
         bool known = name == "--users" || name == "--port" || name == "--data" ||
                      name == "--cert" || name == "--key" || name == "--max-request" ||
-                     name == "--max-document" || name == "--fault";
+                     name == "--max-document" || name == "--fault" || name == "--header-timeout" ||
+                     name == "--body-timeout" || name == "--idle-timeout" ||
+                     name == "--max-connections" || name == "--workers";
         if (!known) {
             *error = "unknown option " + name;
             return false;
@@ -128,6 +157,27 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
             }
             (name == "--max-request" ? options->maxRequest : options->maxDocument) =
                 static_cast<size_t>(number);
+        } else if (name == "--header-timeout" || name == "--body-timeout" ||
+                   name == "--idle-timeout") {
+            if (!ParseCount(value, 10, 3600000, &number)) {
+                *error = name + " takes milliseconds from 10 to 3600000";
+                return false;
+            }
+            (name == "--header-timeout" ? options->headerTimeoutMs
+             : name == "--body-timeout" ? options->bodyTimeoutMs
+                                        : options->idleTimeoutMs) = static_cast<int>(number);
+        } else if (name == "--max-connections") {
+            if (!ParseCount(value, 16, 100000, &number)) {
+                *error = "--max-connections takes a number from 16 to 100000";
+                return false;
+            }
+            options->maxConnections = static_cast<size_t>(number);
+        } else if (name == "--workers") {
+            if (!ParseCount(value, 1, 256, &number)) {
+                *error = "--workers takes a number from 1 to 256";
+                return false;
+            }
+            options->workers = static_cast<int>(number);
         } else if (!ParseFaultPlan(value, &options->fault, error)) {
             *error = "--fault: " + *error;
             return false;

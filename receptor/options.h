@@ -17,8 +17,14 @@ struct Options {
     std::string certificate;
     std::string key;
     FaultPlan fault;
+    bool allowFaultHeader = false;
     size_t maxRequest = 16u << 20;
     size_t maxDocument = 32u << 20;
+    int headerTimeoutMs = 10000;
+    int bodyTimeoutMs = 30000;
+    int idleTimeoutMs = 5000;
+    size_t maxConnections = 512;
+    int workers = 8;
 };
 
 // False with the reason in error for anything it cannot take.

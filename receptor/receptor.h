@@ -8,16 +8,25 @@
 // exactly as it was received). A send is written under a temporary name and
 // renamed when complete, so a folder with a UUID name is always whole.
 //
+// A send's ZIP file is stored first and its entry is then read back from the
+// stored file, so that the request body (which holds the ZIP file's bytes)
+// is given up before the entry is unpacked: a send never holds its body and
+// its document at once.
+//
 // Thread-safe: the HTTP server calls it from several threads; every send
-// writes a folder of its own and queries only read.
+// writes a folder of its own, queries only read, and the index of
+// transaction numbers guards itself.
 #ifndef ORVANE_RECEPTOR_RECEPTOR_H
 #define ORVANE_RECEPTOR_RECEPTOR_H
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "bytebuffer.h"
 #include "codes.h"
+#include "sendindex.h"
 
 namespace receptor {
 
@@ -25,7 +34,8 @@ struct SendInput {
     std::string ruc;      // from the UsernameToken
     std::string usuario;  // from the UsernameToken
     std::string fileName;
-    std::string content;  // the ZIP file's bytes
+    std::string_view content;  // the ZIP file's bytes, held by storage
+    ByteBuffer storage;
     std::string numeroTransaccion;
     std::string guid;
     std::string ip;
@@ -50,14 +60,14 @@ class Receptor {
   public:
     Receptor(std::filesystem::path dataFolder, size_t maxDocument);
 
-    // Creates the data folder when missing; false with a reason otherwise.
-    bool Prepare(std::string* error) const;
+    // Creates the data folder when missing and indexes what it holds; false
+    // with a reason otherwise.
+    bool Prepare(std::string* error);
 
-    // Accepts (fills result, returns no failure) or rejects a send. With
-    // padAcknowledgement the acknowledgement grows past
-    // kLargestPlainAcknowledgement characters.
-    std::optional<Failure> Send(const SendInput& input, bool padAcknowledgement,
-                                SendResult* result) const;
+    // Accepts (fills result, returns no failure) or rejects a send; frees
+    // input.storage on the way. With padAcknowledgement the acknowledgement
+    // grows past kLargestPlainAcknowledgement characters.
+    std::optional<Failure> Send(SendInput& input, bool padAcknowledgement, SendResult* result);
 
     // A query by acknowledgement identity answers with the stored
     // acknowledgement; one by transaction number with a status document that
@@ -67,6 +77,7 @@ class Receptor {
   private:
     std::filesystem::path dataFolder_;
     size_t maxDocument_;
+    SendIndex index_;
 };
 
 }  // namespace receptor

@@ -2,11 +2,11 @@
 
 #include <httplib.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "codes.h"
-#include "platform.h"
 #include "soap.h"
 
 namespace receptor {
@@ -25,7 +25,7 @@ constexpr const char kMalformedAnswer[] =
     "</soap:Body>";
 
 // What a handler learnt about its request, for the one line that the HTTP
-// library's logger writes, on the same thread, once the answer is out.
+// library's logger writes, on the same thread, once the answer is written.
 struct RequestNote {
     std::string operation = "-";
     std::string result = "-";
@@ -49,6 +49,11 @@ std::string Printable(const std::string& text) {
     return clean;
 }
 
+void AnswerText(httplib::Response& res, int status, const std::string& text) {
+    res.status = status;
+    res.set_content(text, kTextType);
+}
+
 // Sends the status line, the headers with the whole body's Content-Length and
 // only the first keep bytes, then closes the connection.
 void AnswerCut(httplib::Response& res, int status, const std::string& body, size_t keep) {
@@ -59,12 +64,46 @@ void AnswerCut(httplib::Response& res, int status, const std::string& body, size
                                  if (offset == 0 && keep > 0) {
                                      sink.write(whole->data(), keep);
                                  }
-                                 return false;  // the library closes the connection
+                                 return false;  // the connection is closed
                              });
 }
 
-Answer HandleSoap(const httplib::Request& req, const Users& users, const Receptor& receptor,
-                  bool bigAck) {
+void AnswerOverLimit(httplib::Response& res, size_t maxRequest) {
+    CurrentExchange().closeAfter = true;  // the body is not read
+    AnswerText(res, 413,
+               "The request body is over the limit of " + std::to_string(maxRequest) + " bytes.\n");
+    tNote.result = "body-over-limit";
+}
+
+// Reads the request body into body, held to maxRequest before it is
+// buffered, with or without chunks. 0, or the HTTP status that refuses it.
+int ReadBody(const httplib::Request& req, const httplib::ContentReader& reader, size_t maxRequest,
+             ByteBuffer* body) {
+    bool chunked = req.get_header_value("Transfer-Encoding") == "chunked";
+    if (req.has_header("Content-Length")) {
+        uint64_t length = req.get_header_value<uint64_t>("Content-Length");
+        if (length > maxRequest) {
+            return 413;
+        }
+        if (!body->Reserve(static_cast<size_t>(length))) {
+            return 413;
+        }
+    } else if (!chunked) {
+        return 0;  // no body
+    }
+    bool tooLarge = false;
+    bool read = reader([&](const char* data, size_t size) {
+        if (size > maxRequest - body->size()) {
+            tooLarge = true;
+            return false;
+        }
+        return body->Append(data, size);
+    });
+    return tooLarge ? 413 : read ? 0 : 400;
+}
+
+Answer HandleSoap(const httplib::Request& req, ByteBuffer body, const Users& users,
+                  Receptor& receptor, bool bigAck) {
     Answer answer;
     std::string contentType = req.get_header_value("Content-Type");
     Packaging packaging = PackagingOf(contentType);
@@ -76,7 +115,7 @@ Answer HandleSoap(const httplib::Request& req, const Users& users, const Recepto
         return answer;
     }
     Envelope envelope;
-    std::optional<Failure> failure = envelope.Parse(packaging, contentType, req.body);
+    std::optional<Failure> failure = envelope.Parse(packaging, contentType, std::move(body));
     if (!envelope.OperationName().empty()) {
         tNote.operation = Printable(envelope.OperationName());
     }
@@ -118,36 +157,35 @@ Answer HandleSoap(const httplib::Request& req, const Users& users, const Recepto
 
 }  // namespace
 
-Service::Service(ServiceSettings settings, const Users& users, const Receptor& receptor,
-                 std::string wsdl)
-    : settings_(std::move(settings)), users_(users), receptor_(receptor), wsdl_(std::move(wsdl)) {}
+Service::Service(ServiceSettings settings, const Users& users, Receptor& receptor, std::string wsdl)
+    : settings_(std::move(settings)), users_(users), receptor_(receptor), wsdl_(std::move(wsdl)) {
+    driver_.reset(new HttpDriver(
+        server_, settings_.connections, settings_.certificate.empty() ? nullptr : &tls_,
+        [this](const RequestHead& head) {
+            // Injected delays are served by the driver, which holds the
+            // request without a worker.
+            FaultPlan plan;
+            std::string reason;
+            if (head.method() != "POST" || head.path() != kEndpointPath ||
+                ChoosePlan(head.Header(kFaultHeader), &plan, &reason) != 0) {
+                return 0;
+            }
+            return plan.delayMs;
+        }));
+}
 
 Service::~Service() = default;
 
 int Service::Bind(std::string* error) {
     bool secure = !settings_.certificate.empty();
-    if (secure) {
-        server_.reset(new httplib::SSLServer(settings_.certificate.c_str(), settings_.key.c_str()));
-        if (!server_->is_valid()) {
-            *error = "cannot use the certificate " + settings_.certificate + " with the key " +
-                     settings_.key;
-            return -1;
-        }
-    } else {
-        server_.reset(new httplib::Server);
-    }
-    Configure();
-    int port = settings_.port;
-    if (port == 0) {
-        port = server_->bind_to_any_port("127.0.0.1");
-    } else if (!server_->bind_to_port("127.0.0.1", port)) {
-        port = -1;
-    }
-    if (port <= 0) {
-        *error = "cannot listen on 127.0.0.1 port " + std::to_string(settings_.port);
+    if (secure && !tls_.Load(settings_.certificate, settings_.key, error)) {
         return -1;
     }
-    port_ = port;
+    Configure();
+    int port = driver_->Listen(settings_.port, error);
+    if (port < 0) {
+        return -1;
+    }
     servedWsdl_ = WsdlWithAddress(wsdl_, std::string(secure ? "https" : "http") + "://127.0.0.1:" +
                                              std::to_string(port) + kEndpointPath);
     if (servedWsdl_.empty()) {
@@ -157,19 +195,46 @@ int Service::Bind(std::string* error) {
     return port;
 }
 
-void Service::Configure() {
-    // The library's default also sets SO_REUSEPORT, which would let a second
-    // service share a busy port; a busy port must be a start failure.
-    server_->set_socket_options([](socket_t sock) {
-        int on = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
-    });
-    server_->set_payload_max_length(settings_.maxRequest);
-    server_->set_read_timeout(10, 0);
-    server_->set_write_timeout(10, 0);
-    server_->set_keep_alive_timeout(5);
+int Service::ChoosePlan(const std::optional<std::string>& header, FaultPlan* plan,
+                        std::string* reason) const {
+    *plan = settings_.runFault;
+    if (!header) {
+        return 0;
+    }
+    if (!settings_.allowFaultHeader) {
+        *reason = std::string(kFaultHeader) +
+                  ": fault injection by header is off (start the service with "
+                  "--allow-fault-header)\n";
+        return 403;
+    }
+    std::string error;
+    if (!ParseFaultPlan(*header, plan, &error)) {
+        *reason = std::string(kFaultHeader) + ": " + error + "\n";
+        return 400;
+    }
+    return 0;
+}
 
-    server_->Get(kEndpointPattern, [this](const httplib::Request& req, httplib::Response& res) {
+void Service::Configure() {
+    const size_t maxRequest = settings_.connections.maxRequest;
+    server_.set_payload_max_length(maxRequest);
+    server_.set_keep_alive_timeout(std::max(1, settings_.connections.idleTimeoutMs / 1000));
+    server_.set_keep_alive_max_count(1000);
+
+    // A body over the limit is refused before the client sends it.
+    server_.set_expect_100_continue_handler(
+        [maxRequest](const httplib::Request& req, httplib::Response& res) {
+            if (req.get_header_value<uint64_t>("Content-Length") > maxRequest) {
+                tNote = RequestNote();
+                AnswerOverLimit(res, maxRequest);
+                // Answered before routing, where the library adds no length.
+                res.set_header("Content-Length", std::to_string(res.body.size()));
+                return 413;
+            }
+            return 100;
+        });
+
+    server_.Get(kEndpointPattern, [this](const httplib::Request& req, httplib::Response& res) {
         tNote = RequestNote();
         tNote.operation = "wsdl";
         if (req.has_param("wsdl") || req.has_param("WSDL")) {
@@ -177,63 +242,40 @@ void Service::Configure() {
             tNote.result = "wsdl";
             return;
         }
-        res.status = 400;
-        res.set_content("GET with ?wsdl for the service description, POST for SOAP.\n", kTextType);
+        AnswerText(res, 400, "GET with ?wsdl for the service description, POST for SOAP.\n");
     });
 
-    server_->Post(kEndpointPattern, [this](const httplib::Request& req, httplib::Response& res) {
+    server_.Post(kEndpointPattern,
+                 [this](const httplib::Request& req, httplib::Response& res,
+                        const httplib::ContentReader& reader) { AnswerPost(req, res, reader); });
+
+    // Bodies sent anywhere else are never read: the connection closes after
+    // the answer instead.
+    auto elsewhere = [](const httplib::Request&, httplib::Response& res,
+                        const httplib::ContentReader&) {
         tNote = RequestNote();
-        FaultPlan plan = settings_.runFault;
-        if (req.has_header(kFaultHeader)) {
-            std::string error;
-            if (!ParseFaultPlan(req.get_header_value(kFaultHeader), &plan, &error)) {
-                res.status = 400;
-                res.set_content(std::string(kFaultHeader) + ": " + error + "\n", kTextType);
-                tNote.result = "bad-fault-header";
-                return;
-            }
+        CurrentExchange().closeAfter = true;
+        res.status = 404;
+    };
+    server_.Post(".*", elsewhere);
+    server_.Put(".*", elsewhere);
+    server_.Patch(".*", elsewhere);
+    server_.Delete(".*", elsewhere);
+
+    server_.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+        if (CurrentExchange().closeAfter) {
+            res.headers.erase("Keep-Alive");
+            res.set_header("Connection", "close");
         }
-        tNote.fault = plan.Describe();
-        if (plan.delayMs > 0) {
-            WaitDelay(plan.delayMs);
-        }
-        if (plan.httpStatus != 0) {
-            res.status = plan.httpStatus;
-            res.set_content("Injected HTTP status " + std::to_string(plan.httpStatus) + ".\n",
-                            kTextType);
-            return;
-        }
-        if (plan.malformed) {
-            res.set_content(kMalformedAnswer, kXmlType);
-            return;
-        }
-        if (plan.drop) {
-            if (!platform::DropConnection(req.local_port, req.remote_addr, req.remote_port)) {
-                // The connection could not be found: end it right after the headers.
-                AnswerCut(res, 200, std::string(1, ' '), 0);
-                tNote.result = "cut after headers";
-                return;
-            }
-            res.status = 500;  // never sent: the connection is gone
-            tNote.result = "dropped";
-            return;
-        }
-        Answer answer = HandleSoap(req, users_, receptor_, plan.bigAck);
-        if (plan.truncated && answer.contentType == kXmlType) {
-            AnswerCut(res, answer.status, answer.body, answer.body.size() / 2);
-            return;
-        }
-        res.status = answer.status;
-        res.set_content(answer.body, answer.contentType.c_str());
     });
 
-    server_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    server_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
         char line[1024];
         std::snprintf(line, sizeof line,
                       "orvane-receptor: %s:%d %s %s -> %d op=%s result=%s fault=%s in=%zuB",
                       req.remote_addr.c_str(), req.remote_port, Printable(req.method).c_str(),
                       Printable(req.target).c_str(), res.status, tNote.operation.c_str(),
-                      tNote.result.c_str(), tNote.fault.c_str(), req.body.size());
+                      tNote.result.c_str(), tNote.fault.c_str(), CurrentExchange().bodyBytes);
         tNote = RequestNote();
         std::lock_guard<std::mutex> lock(gLogMutex);
         std::fprintf(stderr, "%s\n", line);
@@ -241,39 +283,66 @@ void Service::Configure() {
     });
 }
 
-bool Service::Run() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_) {
-            return true;
-        }
-        running_ = true;
+void Service::AnswerPost(const httplib::Request& req, httplib::Response& res,
+                         const httplib::ContentReader& reader) {
+    tNote = RequestNote();
+    ExchangeControl& exchange = CurrentExchange();
+    FaultPlan plan;
+    std::string reason;
+    std::optional<std::string> header;
+    if (req.has_header(kFaultHeader)) {
+        header = req.get_header_value(kFaultHeader);
     }
-    bool served = server_->listen_after_bind();
-    std::lock_guard<std::mutex> lock(mutex_);
-    running_ = false;
-    stopped_.notify_all();
-    return served || stopping_;
+    if (int refusal = ChoosePlan(header, &plan, &reason)) {
+        exchange.closeAfter = true;  // the body is not read
+        AnswerText(res, refusal, reason);
+        tNote.result = refusal == 403 ? "fault-header-refused" : "bad-fault-header";
+        return;
+    }
+    ByteBuffer body;
+    if (int refusal = ReadBody(req, reader, settings_.connections.maxRequest, &body)) {
+        if (refusal == 413) {
+            AnswerOverLimit(res, settings_.connections.maxRequest);
+        } else {
+            exchange.closeAfter = true;
+            AnswerText(res, refusal, "The request body could not be read.\n");
+            tNote.result = "body-unreadable";
+        }
+        return;
+    }
+    exchange.bodyBytes = body.size();
+    tNote.fault = plan.Describe();
+    if (plan.httpStatus != 0) {
+        AnswerText(res, plan.httpStatus,
+                   "Injected HTTP status " + std::to_string(plan.httpStatus) + ".\n");
+        return;
+    }
+    if (plan.malformed) {
+        res.set_content(kMalformedAnswer, kXmlType);
+        return;
+    }
+    if (plan.drop) {
+        exchange.dropAnswer = true;
+        res.status = 500;  // never sent: the connection is closed without an answer
+        tNote.result = "dropped";
+        return;
+    }
+    Answer answer = HandleSoap(req, std::move(body), users_, receptor_, plan.bigAck);
+    if (plan.truncated && answer.contentType == kXmlType) {
+        AnswerCut(res, answer.status, answer.body, answer.body.size() / 2);
+        return;
+    }
+    res.status = answer.status;
+    res.set_content(answer.body, answer.contentType.c_str());
+}
+
+bool Service::Run() {
+    driver_->Run();
+    return true;
 }
 
 void Service::Stop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    stopping_ = true;
-    stopped_.notify_all();
-    // Run may not have reached its accept loop yet, where a stop would be
-    // missed: ask again until it has returned.
-    while (running_) {
-        lock.unlock();
-        server_->stop();
-        platform::EndIdleConnections(port_);
-        lock.lock();
-        stopped_.wait_for(lock, std::chrono::milliseconds(50), [this] { return !running_; });
-    }
-}
-
-void Service::WaitDelay(int milliseconds) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    stopped_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopping_; });
+    driver_->Stop();
 }
 
 }  // namespace receptor

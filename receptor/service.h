@@ -1,21 +1,18 @@
 // The receptor's HTTP side: one endpoint on 127.0.0.1 that serves the WSDL
 // (GET with "?wsdl") and takes SOAP requests (POST), with the fault
-// injection of faultplan.h and one line per request on standard error.
+// injection of faultplan.h and one line per request on standard error. The
+// HTTP library answers; httpdriver.h drives it over the connections.
 #ifndef ORVANE_RECEPTOR_SERVICE_H
 #define ORVANE_RECEPTOR_SERVICE_H
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 
 #include "faultplan.h"
+#include "httpdriver.h"
 #include "receptor.h"
 #include "users.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace receptor {
 
@@ -26,16 +23,16 @@ struct ServiceSettings {
     int port = 18080;
     std::string certificate;  // both set: HTTPS
     std::string key;
-    size_t maxRequest = 0;  // bytes of an HTTP body
-    FaultPlan runFault;     // for every SOAP request without X-Orvane-Fault
+    DriverSettings connections;     // timeouts, limits, workers
+    FaultPlan runFault;             // for every SOAP request without X-Orvane-Fault
+    bool allowFaultHeader = false;  // otherwise X-Orvane-Fault is refused with 403
 };
 
-// Serves on the calling thread until Stop. The HTTP library answers on a pool
-// of threads; Users and Receptor are shared by them read-only.
+// Serves on the calling thread until Stop. Requests are answered on the
+// driver's workers; Users is shared by them read-only, Receptor guards itself.
 class Service {
   public:
-    Service(ServiceSettings settings, const Users& users, const Receptor& receptor,
-            std::string wsdl);
+    Service(ServiceSettings settings, const Users& users, Receptor& receptor, std::string wsdl);
     ~Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
@@ -47,24 +44,28 @@ class Service {
     // Answers requests until Stop. False when serving failed.
     bool Run();
 
-    // From any thread: cuts injected delays short and ends Run.
+    // From any thread: ends Run. Requests being answered are finished;
+    // requests still arriving or held for an injected delay are dropped.
     void Stop();
 
   private:
     void Configure();
-    void WaitDelay(int milliseconds);
+    void AnswerPost(const httplib::Request& req, httplib::Response& res,
+                    const httplib::ContentReader& reader);
+    // The fault plan of a request from its X-Orvane-Fault header (when there
+    // is one) and the run's plan. 0, or the HTTP status that refuses the
+    // request (403: header not allowed; 400: a bad plan) with a reason.
+    int ChoosePlan(const std::optional<std::string>& header, FaultPlan* plan,
+                   std::string* reason) const;
 
     ServiceSettings settings_;
     const Users& users_;
-    const Receptor& receptor_;
+    Receptor& receptor_;
     std::string wsdl_;
     std::string servedWsdl_;
-    std::unique_ptr<httplib::Server> server_;
-    std::mutex mutex_;
-    std::condition_variable stopped_;
-    bool stopping_ = false;
-    bool running_ = false;
-    int port_ = 0;
+    DrivenServer server_;
+    TlsContext tls_;
+    std::unique_ptr<HttpDriver> driver_;
 };
 
 }  // namespace receptor

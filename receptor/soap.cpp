@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <pugixml.hpp>
 #include <sstream>
@@ -39,13 +41,89 @@ std::string LocalName(pugi::xml_node node) {
     return colon ? colon + 1 : name;
 }
 
+void AppendUtf8(uint32_t code, std::string* out) {
+    if (code < 0x80) {
+        *out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        *out += static_cast<char>(0xc0 | (code >> 6));
+        *out += static_cast<char>(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+        *out += static_cast<char>(0xe0 | (code >> 12));
+        *out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        *out += static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+        *out += static_cast<char>(0xf0 | (code >> 18));
+        *out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+        *out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        *out += static_cast<char>(0x80 | (code & 0x3f));
+    }
+}
+
+// Appends raw text with its character and entity references resolved. A
+// reference to NUL gives a NUL, for the caller to judge. False for a
+// malformed reference or one to anything but a Unicode scalar value.
+bool ResolveReferences(const char* raw, std::string* out) {
+    static const struct {
+        const char* name;
+        char value;
+    } kEntities[] = {{"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"apos;", '\''}, {"quot;", '"'}};
+    for (const char* p = raw; *p != '\0';) {
+        const char* amp = std::strchr(p, '&');
+        if (amp == nullptr) {
+            out->append(p);
+            break;
+        }
+        out->append(p, static_cast<size_t>(amp - p));
+        p = amp + 1;
+        if (*p == '#') {
+            bool hex = p[1] == 'x';
+            const char* digits = p + (hex ? 2 : 1);
+            uint32_t code = 0;
+            const char* q = digits;
+            for (; std::isxdigit(static_cast<unsigned char>(*q)) && (hex || std::isdigit(*q));
+                 ++q) {
+                int digit = std::isdigit(*q) ? *q - '0' : (std::tolower(*q) - 'a' + 10);
+                code = code * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+                if (code > 0x10ffff) {
+                    return false;
+                }
+            }
+            if (q == digits || *q != ';' || (code >= 0xd800 && code <= 0xdfff)) {
+                return false;
+            }
+            AppendUtf8(code, out);
+            p = q + 1;
+            continue;
+        }
+        bool known = false;
+        for (const auto& entity : kEntities) {
+            size_t length = std::strlen(entity.name);
+            if (std::strncmp(p, entity.name, length) == 0) {
+                *out += entity.value;
+                p += length;
+                known = true;
+                break;
+            }
+        }
+        if (!known) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string AttributeValue(pugi::xml_attribute attribute) {
+    std::string value;
+    return ResolveReferences(attribute.value(), &value) ? value : std::string(1, '\0');
+}
+
 std::string NamespaceOf(pugi::xml_node node) {
     std::string name = node.name();
     size_t colon = name.find(':');
     std::string attribute = colon == std::string::npos ? "xmlns" : "xmlns:" + name.substr(0, colon);
     for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent()) {
         if (pugi::xml_attribute declared = n.attribute(attribute.c_str())) {
-            return declared.value();
+            return AttributeValue(declared);
         }
     }
     return std::string();
@@ -73,25 +151,31 @@ pugi::xml_node FirstElement(pugi::xml_node parent) {
     return pugi::xml_node();
 }
 
-std::string TextOf(pugi::xml_node node) {
-    std::string text;
+// The element's text, references resolved; false for a malformed reference.
+bool TextOf(pugi::xml_node node, std::string* text) {
+    text->clear();
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            text += child.value();
+        if (child.type() == pugi::node_pcdata) {
+            if (!ResolveReferences(child.value(), text)) {
+                return false;
+            }
+        } else if (child.type() == pugi::node_cdata) {
+            *text += child.value();
         }
     }
-    return text;
+    return true;
 }
 
-// Well-formed UTF-8 without control characters other than tab and line ends:
-// text that can go back out in an XML document.
-bool IsCleanText(const std::string& text) {
+// Well-formed UTF-8 and, unless controls are allowed, without control
+// characters other than tab and line ends: text that can go back out in an
+// XML document.
+bool IsCleanText(const std::string& text, bool controlsAllowed = false) {
     size_t i = 0;
     while (i < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         size_t extra = 0;
         if (c < 0x80) {
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && !controlsAllowed) {
                 return false;
             }
         } else if (c >= 0xc2 && c <= 0xdf) {
@@ -116,14 +200,13 @@ bool IsCleanText(const std::string& text) {
     return true;
 }
 
+// controlsAllowed leaves control characters to a later, stricter check of
+// the field (the file name's).
 std::optional<Failure> ReadText(pugi::xml_node operation, const char* name, size_t maxLength,
-                                bool mayBeEmpty, std::string* value) {
+                                bool mayBeEmpty, std::string* value, bool controlsAllowed = false) {
     pugi::xml_node node = FindChild(operation, kServiceNamespace, name);
-    if (!node || FirstElement(node)) {
-        return MakeFailure(Code::kBadField, name);
-    }
-    *value = TextOf(node);
-    if (value->size() > maxLength || (!mayBeEmpty && value->empty()) || !IsCleanText(*value)) {
+    if (!node || FirstElement(node) || !TextOf(node, value) || value->size() > maxLength ||
+        (!mayBeEmpty && value->empty()) || !IsCleanText(*value, controlsAllowed)) {
         return MakeFailure(Code::kBadField, name);
     }
     return std::nullopt;
@@ -183,13 +266,15 @@ Envelope::Envelope() : document_(new Document) {}
 Envelope::~Envelope() = default;
 
 std::optional<Failure> Envelope::Parse(Packaging packaging, const std::string& contentType,
-                                       const std::string& body) {
-    const std::string* soapText = &body;
-    std::vector<MimePart> parts;
+                                       ByteBuffer body) {
+    body_ = std::move(body);
+    char* soapText = body_.data();
+    size_t soapSize = body_.size();
     if (packaging == Packaging::kMtom) {
         ContentType parsed;
+        std::vector<MimePart> parts;
         if (!ParseContentType(contentType, &parsed) || parsed.params.count("boundary") == 0 ||
-            !SplitMultipart(body, parsed.params["boundary"], kMaxMimeParts, &parts)) {
+            !SplitMultipart(body_.view(), parsed.params["boundary"], kMaxMimeParts, &parts)) {
             return MakeFailure(Code::kBadMtom);
         }
         std::string start = StripAngles(parsed.params["start"]);
@@ -215,14 +300,20 @@ std::optional<Failure> Envelope::Parse(Packaging packaging, const std::string& c
                 encoding != "7bit") {
                 return MakeFailure(Code::kBadMtom);
             }
-            attachments_[StripAngles(parts[i].headers["content-id"])] = std::move(parts[i].body);
+            attachments_[StripAngles(parts[i].headers["content-id"])] = parts[i].body;
         }
-        soapText = &parts[root].body;
+        // The parts lie in the body, which this envelope owns: the root part
+        // may be parsed where it is.
+        soapText = body_.data() + (parts[root].body.data() - body_.data());
+        soapSize = parts[root].body.size();
     }
 
     pugi::xml_document& xml = document_->xml;
-    pugi::xml_parse_result parsed = xml.load_buffer(soapText->data(), soapText->size(),
-                                                    pugi::parse_default | pugi::parse_doctype);
+    const unsigned kNoReferences =
+        (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_doctype;
+    pugi::xml_parse_result parsed =
+        soapSize == 0 ? xml.load_string("")
+                      : xml.load_buffer_inplace(soapText, soapSize, kNoReferences);
     if (!parsed) {
         return MakeFailure(Code::kNotSoapEnvelope);
     }
@@ -251,11 +342,12 @@ std::optional<Failure> Envelope::Parse(Packaging packaging, const std::string& c
         return MakeFailure(Code::kNoSecurityHeader);
     }
     pugi::xml_attribute type = password.attribute("Type");
-    if (type && std::strcmp(type.value(), kPasswordText) != 0) {
+    if (type && AttributeValue(type) != kPasswordText) {
         return MakeFailure(Code::kPasswordType);
     }
-    username_ = TextOf(username);
-    password_ = TextOf(password);
+    if (!TextOf(username, &username_) || !TextOf(password, &password_)) {
+        return MakeFailure(Code::kBadCredentials);
+    }
     return std::nullopt;
 }
 
@@ -264,7 +356,7 @@ std::string Envelope::OperationName() const {
 }
 
 std::optional<Failure> Envelope::ReadOperation(Operation* operation, SendInput* send,
-                                               std::string* consulta) const {
+                                               std::string* consulta) {
     pugi::xml_node node = document_->operation;
     if (Is(node, kServiceNamespace, "consultar")) {
         *operation = Operation::kConsultar;
@@ -275,7 +367,7 @@ std::optional<Failure> Envelope::ReadOperation(Operation* operation, SendInput* 
     }
     *operation = Operation::kEnviar;
     std::optional<Failure> failure;
-    if ((failure = ReadText(node, "nombreArchivo", kMaxFileName, false, &send->fileName)) ||
+    if ((failure = ReadText(node, "nombreArchivo", kMaxFileName, false, &send->fileName, true)) ||
         (failure = ReadText(node, "numeroTransaccion", kMaxTransaction, false,
                             &send->numeroTransaccion)) ||
         (failure = ReadText(node, "guid", kMaxGuid, true, &send->guid)) ||
@@ -289,21 +381,42 @@ std::optional<Failure> Envelope::ReadOperation(Operation* operation, SendInput* 
     }
     if (pugi::xml_node include = FirstElement(content)) {
         // MTOM: the bytes are in the attachment the XOP reference names.
-        const char* href = include.attribute("href").value();
-        if (!Is(include, kXop, "Include") || std::strncmp(href, "cid:", 4) != 0) {
+        std::string href = AttributeValue(include.attribute("href"));
+        if (!Is(include, kXop, "Include") || href.compare(0, 4, "cid:") != 0) {
             return MakeFailure(Code::kBadMtom);
         }
-        auto found = attachments_.find(httplib::detail::decode_url(href + 4, false));
+        auto found = attachments_.find(httplib::detail::decode_url(href.substr(4), false));
         if (found == attachments_.end()) {
             return MakeFailure(Code::kBadMtom);
         }
         send->content = found->second;
+        send->storage = std::move(body_);
         return std::nullopt;
     }
-    if (!orvane::shared::Base64Decode(TextOf(content), orvane::shared::Base64Form::kXml,
-                                      &send->content)) {
+    // The usual form: one run of text without references, lying in the body,
+    // decoded where it lies.
+    pugi::xml_node text = content.first_child();
+    char* raw = text ? const_cast<char*>(text.value()) : nullptr;
+    if (text && !text.next_sibling() &&
+        (text.type() == pugi::node_cdata ||
+         (text.type() == pugi::node_pcdata && std::strchr(raw, '&') == nullptr)) &&
+        raw >= body_.data() && raw < body_.data() + body_.size()) {
+        size_t size = std::strlen(raw);
+        if (!orvane::shared::Base64DecodeInPlace(raw, &size, orvane::shared::Base64Form::kXml)) {
+            return MakeFailure(Code::kBadBase64);
+        }
+        send->content = std::string_view(raw, size);
+        send->storage = std::move(body_);
+        return std::nullopt;
+    }
+    std::string whole;
+    std::string bytes;
+    if (!TextOf(content, &whole) ||
+        !orvane::shared::Base64Decode(whole, orvane::shared::Base64Form::kXml, &bytes) ||
+        !send->storage.Append(bytes.data(), bytes.size())) {
         return MakeFailure(Code::kBadBase64);
     }
+    send->content = send->storage.view();
     return std::nullopt;
 }
 

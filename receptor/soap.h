@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "bytebuffer.h"
 #include "codes.h"
 #include "receptor.h"
 
@@ -24,7 +26,11 @@ Packaging PackagingOf(const std::string& contentType);
 
 enum class Operation { kEnviar, kConsultar };
 
-// A parsed request envelope with its credentials. Not copyable.
+// A parsed request envelope with its credentials. The envelope keeps the
+// HTTP body and reads it where it lies: the XML parser resolves nothing in
+// place (references are resolved here, field by field, so that one to a
+// character a field cannot hold is seen instead of cutting the field), and
+// the file's base64 text is decoded over itself. Not copyable.
 class Envelope {
   public:
     Envelope();
@@ -36,15 +42,17 @@ class Envelope {
     // broken MTOM package), 0101 (no UsernameToken) or 0103 (a password type
     // other than PasswordText).
     std::optional<Failure> Parse(Packaging packaging, const std::string& contentType,
-                                 const std::string& body);
+                                 ByteBuffer body);
 
     const std::string& Username() const { return username_; }
     const std::string& Password() const { return password_; }
 
     // Which operation the body asks for, and its fields. Fails with 0202,
-    // 0203, 0204 or 0205. For enviar, ruc and usuario are left to the caller.
+    // 0203, 0204 or 0205. For enviar, ruc and usuario are left to the caller,
+    // and the body goes with the file's bytes into send->storage: after that
+    // only Username, Password and OperationName may be used.
     std::optional<Failure> ReadOperation(Operation* operation, SendInput* send,
-                                         std::string* consulta) const;
+                                         std::string* consulta);
 
     // The local name of the body's element, for the request log.
     std::string OperationName() const;
@@ -52,7 +60,8 @@ class Envelope {
   private:
     struct Document;
     std::unique_ptr<Document> document_;
-    std::map<std::string, std::string> attachments_;  // Content-ID -> bytes
+    ByteBuffer body_;
+    std::map<std::string, std::string_view> attachments_;  // Content-ID -> bytes in body_
     std::string username_;
     std::string password_;
 };

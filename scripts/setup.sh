@@ -7,7 +7,7 @@ packages=(
     cmake g++ make pkg-config clang libclang-rt-14-dev
     liblog4cplus-dev libzip-dev zlib1g-dev libssl-dev openssl
     libgtest-dev libgmock-dev libbenchmark-dev
-    libcpp-httplib-dev libpugixml-dev libcurl4-openssl-dev
+    libcpp-httplib-dev libpugixml-dev libdeflate-dev libcurl4-openssl-dev
     python3 python3-zeep zip tinyproxy-bin
 )
 

@@ -76,20 +76,16 @@ void Base64Append(const void* data, size_t size, Base64Form form, std::string* o
     }
 }
 
-bool Base64Decode(std::string_view text, Base64Form form, std::string* out) {
+namespace {
+
+// Decodes n characters at s into w, which may be s itself: every group of
+// four characters is read before its three bytes are written, and writing
+// never gets ahead of reading. Returns the end of the bytes, or nullptr.
+char* DecodeInto(const unsigned char* s, size_t n, Base64Form form, char* w) {
     const Table& table = TableOf(form);
-    out->clear();
-    out->resize(text.size() / 4 * 3 + 3);
-    char* w = &(*out)[0];
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
     uint32_t bits = 0;
     int have = 0;  // characters of the group being read
     int pads = 0;
-    auto fail = [out] {
-        out->clear();
-        return false;
-    };
     for (size_t i = 0; i < n;) {
         // Whole groups without white space or padding: the common case.
         while (have == 0 && i + 4 <= n) {
@@ -114,7 +110,7 @@ bool Base64Decode(std::string_view text, Base64Form form, std::string* out) {
         int value = table[s[i++]];
         if (value >= 0) {
             if (pads > 0) {
-                return fail();  // data after the padding
+                return nullptr;  // data after the padding
             }
             bits = (bits << 6) | uint32_t(value);
             if (++have == 4) {
@@ -127,28 +123,51 @@ bool Base64Decode(std::string_view text, Base64Form form, std::string* out) {
             }
         } else if (value == kPad) {
             if (have < 2 || have + ++pads > 4) {
-                return fail();
+                return nullptr;
             }
         } else if (value != kSpace) {
-            return fail();
+            return nullptr;
         }
     }
     if (have == 1 || (form == Base64Form::kXml && have != 0 && have + pads != 4)) {
-        return fail();
+        return nullptr;
     }
     if (have == 2) {
         if ((bits & 0xF) != 0) {
-            return fail();
+            return nullptr;
         }
         *w++ = static_cast<char>(bits >> 4);
     } else if (have == 3) {
         if ((bits & 0x3) != 0) {
-            return fail();
+            return nullptr;
         }
         *w++ = static_cast<char>(bits >> 10);
         *w++ = static_cast<char>(bits >> 2);
     }
-    out->resize(static_cast<size_t>(w - out->data()));
+    return w;
+}
+
+}  // namespace
+
+bool Base64Decode(std::string_view text, Base64Form form, std::string* out) {
+    out->clear();
+    out->resize(text.size() / 4 * 3 + 3);
+    char* end = DecodeInto(reinterpret_cast<const unsigned char*>(text.data()), text.size(), form,
+                           &(*out)[0]);
+    if (end == nullptr) {
+        out->clear();
+        return false;
+    }
+    out->resize(static_cast<size_t>(end - out->data()));
+    return true;
+}
+
+bool Base64DecodeInPlace(char* data, size_t* size, Base64Form form) {
+    char* end = DecodeInto(reinterpret_cast<const unsigned char*>(data), *size, form, data);
+    if (end == nullptr) {
+        return false;
+    }
+    *size = static_cast<size_t>(end - data);
     return true;
 }
 

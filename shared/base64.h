@@ -40,4 +40,10 @@ inline std::string Base64Encode(std::string_view bytes, Base64Form form = Base64
 // text that is not strictly of the form.
 bool Base64Decode(std::string_view text, Base64Form form, std::string* out);
 
+// Decodes the text in data[0, *size) over itself, so that a large text needs
+// no second buffer (the bytes never overtake the text they come from), and
+// sets *size to the number of bytes. Takes exactly the texts Base64Decode
+// takes; false for any other, the data then being of no use.
+bool Base64DecodeInPlace(char* data, size_t* size, Base64Form form);
+
 }  // namespace orvane::shared

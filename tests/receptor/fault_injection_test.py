@@ -20,6 +20,8 @@ LARGEST_PLAIN_ACK = 131071
 
 class PerRequestFaultTest(ServiceTestCase):
 
+    service_args = ("--allow-fault-header",)
+
     def post_with_fault(self, plan, body=None):
         body = body or envelope(enviar(numeroTransaccion="T-FAULT"))
         return self.service.post(body, headers={"X-Orvane-Fault": plan})
@@ -99,7 +101,7 @@ class PerRequestFaultTest(ServiceTestCase):
 
 class RunFaultTest(ServiceTestCase):
 
-    service_args = ("--fault", "status=502")
+    service_args = ("--fault", "status=502", "--allow-fault-header")
 
     def test_run_plan_applies_to_every_soap_request_unless_switched_off(self):
         status, _, _ = self.service.post(envelope(consultar("x")))
@@ -163,6 +165,9 @@ class CommandLineTest(unittest.TestCase):
                 (("--users", USERS_FILE, "--cert", "c.pem"), 2, "--key"),
                 (("--users", USERS_FILE, "--max-request", "12"), 2, "--max-request"),
                 (("--users", USERS_FILE, "--what"), 2, "unknown option"),
+                (("--users", USERS_FILE, "--header-timeout", "5"), 2, "--header-timeout"),
+                (("--users", USERS_FILE, "--workers", "0"), 2, "--workers"),
+                (("--users", USERS_FILE, "--max-connections", "x"), 2, "--max-connections"),
                 (("--users", os.path.join(folder, "missing.txt")), 1, "missing.txt"),
                 (("--users", bad_users, "--data", folder), 1, "users.txt:2:"),
             ]
@@ -177,8 +182,10 @@ class CommandLineTest(unittest.TestCase):
         status, stdout, _ = self.run_receptor("--help")
         self.assertEqual(status, 0)
         for word in ["--users", "--port", "--data", "--cert", "--key", "--max-request",
-                     "--max-document", "--fault", "X-Orvane-Fault", "big-ack", "truncated",
-                     "drop", "malformed", "delay=", "status=", "SIGTERM"]:
+                     "--max-document", "--header-timeout", "--body-timeout", "--idle-timeout",
+                     "--max-connections", "--workers", "--fault", "--allow-fault-header",
+                     "X-Orvane-Fault", "big-ack", "truncated", "drop", "malformed", "delay=",
+                     "status=", "SIGTERM"]:
             self.assertIn(word, stdout)
 
     def test_busy_port_is_a_start_failure(self):

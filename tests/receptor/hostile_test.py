@@ -105,6 +105,16 @@ class HostileRequestTest(ServiceTestCase):
              "soap:Client", "0301"),
             ("file name without .zip", envelope(enviar(nombreArchivo="envio.xml")),
              "soap:Client", "0301"),
+            # Cut at the NUL it would be "envio.zip".
+            ("file name holding a NUL reference",
+             envelope(enviar(nombreArchivo="envio.zip&#0;.pdf")), "soap:Client", "0301"),
+            ("file name holding a hexadecimal NUL reference",
+             envelope(enviar(nombreArchivo="envio.zip&#x000;.pdf")), "soap:Client", "0301"),
+            ("file name holding a control character",
+             envelope(enviar(nombreArchivo="envio&#7;.zip")), "soap:Client", "0301"),
+            ("reference to no character", envelope(enviar(nombreArchivo="a&#xD800;.zip")),
+             "soap:Client", "0203"),
+            ("unknown entity", envelope(enviar(guid="a&nbsp;b")), "soap:Client", "0203"),
             ("content not a ZIP file", envelope(enviar(content=b"not a zip at all")),
              "soap:Client", "0302"),
             ("empty content", envelope(enviar(content=b"")), "soap:Client", "0302"),
@@ -138,6 +148,16 @@ class HostileRequestTest(ServiceTestCase):
                 self.assertTrue(message)
         self.assertEqual(self.service.stored_sends(), before)
 
+    def test_references_in_fields_are_resolved(self):
+        status, _, body = self.service.post(envelope(enviar(
+            nombreArchivo="a&amp;b&#x20;&#233;.zip", numeroTransaccion="T-&lt;REF&gt;")))
+        self.assertEqual(status, 200)
+        import xml.etree.ElementTree as ET
+        acuse = ET.fromstring(answer_of(body, "enviar")["acuse"].encode())
+        namespace = "{urn:orvane:receptor:acuse:v1}"
+        self.assertEqual(acuse.findtext(namespace + "nombreArchivo"), "a&b \u00e9.zip")
+        self.assertEqual(acuse.findtext(namespace + "numeroTransaccion"), "T-<REF>")
+
     def test_http_level_errors(self):
         soap = envelope(consultar("x"))
         cases = [
@@ -147,8 +167,8 @@ class HostileRequestTest(ServiceTestCase):
             ("unsupported content type", "POST", ENDPOINT, soap,
              {"Content-Type": "application/json"}, 415),
             ("no content type", "POST", ENDPOINT, soap, {}, 415),
-            ("bad fault header", "POST", ENDPOINT, soap,
-             {"Content-Type": "text/xml", "X-Orvane-Fault": "explode"}, 400),
+            ("fault header without --allow-fault-header", "POST", ENDPOINT, soap,
+             {"Content-Type": "text/xml", "X-Orvane-Fault": "status=200"}, 403),
             ("GET without ?wsdl", "GET", ENDPOINT, None, {}, 400),
             ("unknown path", "POST", "/ol-ad-tobrisa-ws/Other.htm", soap,
              {"Content-Type": "text/xml"}, 404),

@@ -4,30 +4,39 @@ operations, the ZIP file inline as base64, acceptances, rejections, queries."""
 import hashlib
 import os
 import re
+import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
 import zeep
 from zeep.wsse.username import UsernameToken
 
-from receptor_harness import (DOCUMENT, ENDPOINT, PASSWORD, USERNAME, ServiceTestCase,
-                              make_zip)
+from receptor_harness import (DOCUMENT, ENDPOINT, PASSWORD, USERNAME, Service,
+                              ServiceTestCase, make_zip)
 
 ACUSE = "{urn:orvane:receptor:acuse:v1}"
 ESTADO = "{urn:orvane:receptor:estado:v1}"
 UUID = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
 
 
+def zeep_client(service, username=USERNAME, password=PASSWORD):
+    wsdl = "http://127.0.0.1:%d%s?wsdl" % (service.port, ENDPOINT)
+    return zeep.Client(wsdl, wsse=UsernameToken(username, password))
+
+
+def send(client, zip_bytes, numero):
+    return client.service.enviar(nombreArchivo="envio.zip", contenidoArchivo=zip_bytes,
+                                 numeroTransaccion=numero, guid="guid-1", ip="127.0.0.1",
+                                 mac="00:11:22:33:44:55")
+
+
 class ZeepTest(ServiceTestCase):
 
     def client(self, username=USERNAME, password=PASSWORD):
-        wsdl = "http://127.0.0.1:%d%s?wsdl" % (self.service.port, ENDPOINT)
-        return zeep.Client(wsdl, wsse=UsernameToken(username, password))
+        return zeep_client(self.service, username, password)
 
     def send(self, client, zip_bytes, numero):
-        return client.service.enviar(nombreArchivo="envio.zip", contenidoArchivo=zip_bytes,
-                                     numeroTransaccion=numero, guid="guid-1", ip="127.0.0.1",
-                                     mac="00:11:22:33:44:55")
+        return send(client, zip_bytes, numero)
 
     def assert_fault(self, call, code, faultcode="soap:Client"):
         with self.assertRaises(zeep.exceptions.Fault) as raised:
@@ -82,6 +91,26 @@ class ZeepTest(ServiceTestCase):
         listed = sorted(e.findtext(ESTADO + "idAcuse") for e in status.iter(ESTADO + "envio"))
         self.assertEqual(listed, sorted([first.idAcuse, second.idAcuse]))
 
+    def test_status_file_name_has_one_underscore_per_character(self):
+        client = self.client()
+        self.send(client, make_zip([("a.xml", b"<a/>")]), "T-\u00f1\u20ac/1")
+        found = client.service.consultar(consulta="T-\u00f1\u20ac/1")
+        self.assertEqual(found.nombreArchivo, "estado-T-___1.xml")
+
+    def test_large_file_is_unpacked_from_the_stored_copy(self):
+        # Over 1 MiB the ZIP file is stored first and read back from disk.
+        document = (b"<anexos>" + b"".join(b"<anexo>%s</anexo>" % os.urandom(600).hex().encode()
+                                             for _ in range(2000)) + b"</anexos>")
+        zip_bytes = make_zip([("grande.xml", document)])
+        self.assertGreater(len(zip_bytes), 1 << 20)
+        answer = self.send(self.client(), zip_bytes, "T-LARGE")
+        acuse = ET.fromstring(answer.acuse)
+        self.assertEqual(acuse.findtext(ACUSE + "digestDocumento"),
+                         hashlib.sha256(document).hexdigest())
+        self.assertEqual(acuse.findtext(ACUSE + "tamanoDocumento"), str(len(document)))
+        with open(os.path.join(self.service.data_dir, answer.idAcuse, "archivo.zip"), "rb") as f:
+            self.assertEqual(f.read(), zip_bytes)
+
     def test_rejections_are_faults_with_the_service_code(self):
         client = self.client()
         cases = [
@@ -105,6 +134,25 @@ class ZeepTest(ServiceTestCase):
             with self.subTest(name):
                 self.assert_fault(call, code)
         self.assertEqual(self.service.stored_sends(), before)
+
+
+class RestartTest(unittest.TestCase):
+
+    def test_queries_by_number_find_the_sends_of_an_earlier_run(self):
+        with tempfile.TemporaryDirectory() as folder:
+            first = Service(data_dir=folder).start()
+            try:
+                sent = send(zeep_client(first), make_zip([("a.xml", b"<a/>")]), "T-AGAIN")
+            finally:
+                first.stop()
+            second = Service(data_dir=folder).start()
+            try:
+                found = zeep_client(second).service.consultar(consulta="T-AGAIN")
+            finally:
+                second.stop()
+        status = ET.fromstring(found.contenidoArchivo)
+        self.assertEqual([e.findtext(ESTADO + "idAcuse") for e in status.iter(ESTADO + "envio")],
+                         [sent.idAcuse])
 
 
 if __name__ == "__main__":

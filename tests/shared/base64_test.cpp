@@ -31,6 +31,9 @@ TEST(Base64, EveryLengthRoundTripsAndPiecesEncodeAsAWhole) {
             std::string back;
             ASSERT_TRUE(Base64Decode(text, form, &back)) << text;
             EXPECT_EQ(back, bytes);
+            size_t size = text.size();
+            ASSERT_TRUE(orvane::shared::Base64DecodeInPlace(&text[0], &size, form)) << text;
+            EXPECT_EQ(text.substr(0, size), bytes);
         }
     }
     // A stream encoded in pieces of whole groups gives the same text.
@@ -46,6 +49,10 @@ TEST(Base64, XmlFormSkipsWhiteSpaceAnywhere) {
     std::string out;
     ASSERT_TRUE(Base64Decode(" Zm9v\r\nYm\tE= \n", Base64Form::kXml, &out));
     EXPECT_EQ(out, "fooba");
+    std::string folded = "Zm9vYmFy\r\nZm9vYmFy\r\nZm9v";
+    size_t size = folded.size();
+    ASSERT_TRUE(orvane::shared::Base64DecodeInPlace(&folded[0], &size, Base64Form::kXml));
+    EXPECT_EQ(folded.substr(0, size), "foobarfoobarfoo");
 }
 
 struct Refused {
@@ -60,6 +67,9 @@ TEST_P(Base64Refused, LeavesNothing) {
     std::string out = "left over";
     EXPECT_FALSE(Base64Decode(GetParam().text, GetParam().form, &out));
     EXPECT_TRUE(out.empty());
+    std::string text = GetParam().text;
+    size_t size = text.size();
+    EXPECT_FALSE(orvane::shared::Base64DecodeInPlace(&text[0], &size, GetParam().form));
 }
 
 INSTANTIATE_TEST_SUITE_P(
