@@ -51,7 +51,9 @@ void HeapMemTracker::Stop(const char* message) {
     std::fputs(message, stdout);
     std::fputs("\n\n", stdout);
     std::fflush(stdout);
-    std::exit(1);
+    // No clean-up on the way out: it would walk a heap known to be damaged
+    // (and an exit from within a clean-up is undefined).
+    std::_Exit(1);
 }
 
 void HeapMemTracker::Lock() {
