@@ -2,7 +2,9 @@
 // Win32 files. Written for Windows 7 and later: the hash goes through
 // BCryptCreateHash, since BCryptHash came with Windows 10.
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 // windows.h first: bcrypt.h builds on its types.
 #include <bcrypt.h>

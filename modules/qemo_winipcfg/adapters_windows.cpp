@@ -6,7 +6,9 @@
 // friendly name that the code page cannot spell would never match again once
 // stored, so such an adapter is named by its system name (its GUID) instead.
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <winsock2.h>
 #include <ws2tcpip.h>
 // winsock2.h first: iphlpapi.h builds on its types.

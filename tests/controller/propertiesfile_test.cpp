@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "testsupport.h"
 
 namespace {
@@ -122,16 +124,22 @@ TEST(PropertiesFileTest, SaveReplacesWholeFileKeepingPermissionsAndLeavesNoTempo
     TempDir dir;
     std::string path = dir / "app.properties";
     WriteBytes(path, "# comment\nz=1\n");
+#ifndef _WIN32
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+#endif
     PropertiesFile file;
     ASSERT_TRUE(file.Load(path));
     file.SetValue("a", "0");
     EXPECT_TRUE(file.Save(path));
     EXPECT_EQ(ReadBytes(path), kHeader + "a=0\r\nz=1\r\n");
+#ifndef _WIN32
+    // Windows files carry no permission bits (the platform layer keeps their
+    // attributes instead).
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(orvane_test::RunCommand("ls -A " + dir.path()), "app.properties\n");
+#endif
+    EXPECT_EQ(orvane_test::FolderNames(dir.path()), std::vector<std::string>{"app.properties"});
 }
 
 TEST(PropertiesFileTest, SaveIntoMissingFolderFailsAndCreatesNothing) {

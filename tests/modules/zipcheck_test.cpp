@@ -162,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(Archives, ZipFixtureTest, ::testing::ValuesIn(kCases),
                          });
 
 TEST_F(ZipCheckTest, ArchivesOfTheZipToolAreRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the zip tool is a Linux program";
+#endif
     orvane_test::WriteBytes(dir / "Factura.XML", kXml);
     orvane_test::WriteBytes(dir / "resumen.xml", kXml);
     orvane_test::RunCommand("cd '" + dir.path() + "' && zip -q -X una.zip Factura.XML && " +
@@ -180,12 +183,19 @@ TEST_F(ZipCheckTest, PathsThatNameNoFile) {
     EXPECT_EQ(gateway.CallValidateZip(nullptr), -20);
 }
 
+#ifdef _WIN32
+// A device name opens without any file behind it.
+TEST_F(ZipCheckTest, DeviceIsNoFile) {
+    EXPECT_EQ(orvane::WsRoutine().CallValidateZip("NUL"), -20);
+}
+#else
 // A FIFO would block an ordinary open until a writer comes.
 TEST_F(ZipCheckTest, FifoIsNotOpenedForReading) {
     std::string fifo = dir / "envio.zip";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(orvane::WsRoutine().CallValidateZip(fifo.c_str()), -20);
 }
+#endif
 
 TEST_F(ZipCheckTest, FileOperationsAreNotSupported) {
     orvane::WsRoutine gateway;
