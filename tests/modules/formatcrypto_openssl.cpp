@@ -11,36 +11,24 @@ std::vector<uint8_t> Sha256(const std::string& text) {
     return digest;
 }
 
-std::vector<uint8_t> Seal(const std::vector<uint8_t>& key, const std::vector<uint8_t>& nonce,
-                          const std::string& text) {
-    std::vector<uint8_t> sealed(text.size() + 16);
+bool Gcm(bool encrypt, const std::vector<uint8_t>& key, const std::vector<uint8_t>& nonce,
+         const uint8_t* in, size_t size, uint8_t* out, uint8_t* tag) {
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     int length = 0;
-    EVP_EncryptInit_ex(context, EVP_aes_256_gcm(), nullptr, key.data(), nonce.data());
-    EVP_EncryptUpdate(context, sealed.data(), &length,
-                      reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
-    EVP_EncryptFinal_ex(context, sealed.data() + length, &length);
-    EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, 16, sealed.data() + text.size());
-    EVP_CIPHER_CTX_free(context);
-    return sealed;
-}
-
-bool Open(const std::vector<uint8_t>& key, const std::vector<uint8_t>& nonce,
-          const std::vector<uint8_t>& sealed, std::string& text) {
-    if (sealed.size() < 16) {
-        return false;
+    int tail = 0;
+    bool ok;
+    if (encrypt) {
+        ok = EVP_EncryptInit_ex(context, EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) &&
+             EVP_EncryptUpdate(context, out, &length, in, static_cast<int>(size)) &&
+             EVP_EncryptFinal_ex(context, out + length, &tail) &&
+             EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, 16, tag);
+    } else {
+        ok = EVP_DecryptInit_ex(context, EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) &&
+             EVP_DecryptUpdate(context, out, &length, in, static_cast<int>(size)) &&
+             EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, 16, tag) &&
+             EVP_DecryptFinal_ex(context, out + length, &tail) == 1;
     }
-    size_t size = sealed.size() - 16;
-    std::vector<uint8_t> plain(size + 1);
-    std::vector<uint8_t> tag(sealed.end() - 16, sealed.end());
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    int length = 0;
-    EVP_DecryptInit_ex(context, EVP_aes_256_gcm(), nullptr, key.data(), nonce.data());
-    EVP_DecryptUpdate(context, plain.data(), &length, sealed.data(), static_cast<int>(size));
-    EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, 16, tag.data());
-    bool ok = EVP_DecryptFinal_ex(context, plain.data() + length, &length) == 1;
     EVP_CIPHER_CTX_free(context);
-    text.assign(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(size));
     return ok;
 }
 

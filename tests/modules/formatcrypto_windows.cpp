@@ -35,7 +35,8 @@ void Release(BCRYPT_ALG_HANDLE provider, BCRYPT_KEY_HANDLE handle) {
     }
 }
 
-// Runs encryption or decryption of `in` into `out` with the tag at `tag`.
+}  // namespace
+
 bool Gcm(bool encrypt, const std::vector<uint8_t>& key, const std::vector<uint8_t>& nonce,
          const uint8_t* in, size_t size, uint8_t* out, uint8_t* tag) {
     BCRYPT_ALG_HANDLE provider;
@@ -62,8 +63,6 @@ bool Gcm(bool encrypt, const std::vector<uint8_t>& key, const std::vector<uint8_
     return ok;
 }
 
-}  // namespace
-
 std::vector<uint8_t> Sha256(const std::string& text) {
     std::vector<uint8_t> digest(32);
     BCRYPT_ALG_HANDLE provider = nullptr;
@@ -82,27 +81,6 @@ std::vector<uint8_t> Sha256(const std::string& text) {
         BCryptCloseAlgorithmProvider(provider, 0);
     }
     return digest;
-}
-
-std::vector<uint8_t> Seal(const std::vector<uint8_t>& key, const std::vector<uint8_t>& nonce,
-                          const std::string& text) {
-    std::vector<uint8_t> sealed(text.size() + 16);
-    Gcm(true, key, nonce, reinterpret_cast<const uint8_t*>(text.data()), text.size(), sealed.data(),
-        sealed.data() + text.size());
-    return sealed;
-}
-
-bool Open(const std::vector<uint8_t>& key, const std::vector<uint8_t>& nonce,
-          const std::vector<uint8_t>& sealed, std::string& text) {
-    if (sealed.size() < 16) {
-        return false;
-    }
-    size_t size = sealed.size() - 16;
-    std::vector<uint8_t> plain(size + 1);
-    std::vector<uint8_t> tag(sealed.end() - 16, sealed.end());
-    bool ok = Gcm(false, key, nonce, sealed.data(), size, plain.data(), tag.data());
-    text.assign(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(size));
-    return ok;
 }
 
 std::string Base64(const std::vector<uint8_t>& bytes) {

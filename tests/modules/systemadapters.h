@@ -4,11 +4,20 @@
 // address table and the route table of the IP helper on Windows.
 #pragma once
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace systemadapters {
+
+// Six bytes as the module writes a MAC address.
+inline std::string MacText(const unsigned char* b) {
+    char text[18];
+    std::snprintf(text, sizeof(text), "%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1], b[2], b[3], b[4],
+                  b[5]);
+    return text;
+}
 
 // The loopback adapter's name, and its MAC text as the module writes it.
 std::string LoopbackName();

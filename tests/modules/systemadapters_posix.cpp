@@ -94,11 +94,7 @@ bool EthernetMac(const std::string& name, std::string& text) {
     if (!Ask(name, SIOCGIFHWADDR, hardware) || hardware.ifr_hwaddr.sa_family != ARPHRD_ETHER) {
         return false;
     }
-    const unsigned char* b = reinterpret_cast<unsigned char*>(hardware.ifr_hwaddr.sa_data);
-    char buffer[18];
-    std::snprintf(buffer, sizeof(buffer), "%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1], b[2], b[3],
-                  b[4], b[5]);
-    text = buffer;
+    text = MacText(reinterpret_cast<unsigned char*>(hardware.ifr_hwaddr.sa_data));
     return true;
 }
 

@@ -150,11 +150,7 @@ bool EthernetMac(const std::string& name, std::string& text) {
     if (!Row(name, row) || row.PhysicalAddressLength != 6) {
         return false;
     }
-    const UCHAR* b = row.PhysicalAddress;
-    char buffer[18];
-    std::snprintf(buffer, sizeof(buffer), "%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1], b[2], b[3],
-                  b[4], b[5]);
-    text = buffer;
+    text = MacText(row.PhysicalAddress);
     return true;
 }
 
