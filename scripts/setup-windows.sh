@@ -33,6 +33,8 @@ installed() {
 # deb-src stanzas mirroring every deb stanza of the deb822 lists (same URIs,
 # suites, components and keyring), and deb-src lines for one-line lists.
 write_deb_src() {
+    local tmp
+    tmp="$(mktemp)"
     {
         echo "# Source packages for the orvane Windows build (scripts/setup-windows.sh)."
         for list in /etc/apt/sources.list.d/*.sources; do
@@ -46,12 +48,14 @@ write_deb_src() {
                 END { flush() }
             ' "$list"
         done
-    } >"$srclist.tmp"
+    } >"$tmp"
     if [ -f /etc/apt/sources.list ]; then
-        sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list >"${srclist%.sources}.list.tmp"
-        "${sudo_cmd[@]}" mv "${srclist%.sources}.list.tmp" "${srclist%.sources}.list"
+        sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list >>"$tmp.list"
+        "${sudo_cmd[@]}" install -m 644 "$tmp.list" "${srclist%.sources}.list"
+        rm -f "$tmp.list"
     fi
-    "${sudo_cmd[@]}" mv "$srclist.tmp" "$srclist"
+    "${sudo_cmd[@]}" install -m 644 "$tmp" "$srclist"
+    rm -f "$tmp"
 }
 
 changed=0

@@ -5,6 +5,7 @@
 # (encrypt and decrypt go through the controller's gateway to the module).
 # Needs WINEPREFIX and ORVANE_WINE_LOADER in the environment.
 set -euo pipefail
+unset DISPLAY  # console programs; no window may open
 linux_orvane="$1" linux_modules="$2" windows_orvane="$3" windows_modules="$4"
 
 windows() {

@@ -54,9 +54,11 @@ class Platform:
 
     def run(self, args, soap_plan):
         env = dict(os.environ, ORVANE_FAKE_SOAP=soap_plan, ORVANE_FAKE_DUMP=self.native(self.dump))
+        env.pop("DISPLAY", None)
         result = subprocess.run(self.command(args), env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
-        return result.stdout.decode("latin-1").replace("\r\n", "\n").strip()
+        answer = result.stdout.decode("latin-1").replace("\r\n", "\n").strip()
+        return "exit %d: %s" % (result.returncode, answer)
 
     def adapter(self):
         """The adapter's IP and MAC texts as the SOAP module received them."""
@@ -214,7 +216,7 @@ def main():
             a, b = (re.sub(r"\d{19}", "<STAMP>", text) for text in (a, b))
             status = "ok  " if a == b else "FAIL"
             failures += a != b
-            print("%s answer %d: %r%s" % (status, index + 1, a, "" if a == b else " / %r" % b))
+            print("%s run %d, %s%s" % (status, index + 1, a, "" if a == b else " / windows: " + b))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("platform comparison: %s" % ("PASS" if failures == 0 else "%d FAILURES" % failures))

@@ -9,8 +9,13 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 else()
     set(ORVANE_WINE_LOADER /usr/lib/wine/wine)
 endif()
-set(ORVANE_WINE_ENV WINEPREFIX=${ORVANE_WINE_PREFIX} WINEARCH=win64 WINEDEBUG=-all)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ORVANE_WINE_ENV} ${ORVANE_WINE_LOADER})
+# No Mono or Gecko (a new prefix would offer to install them, in a window
+# where a display exists), and no display at all: the programs are console
+# programs.
+set(ORVANE_WINE_ENV WINEPREFIX=${ORVANE_WINE_PREFIX} WINEARCH=win64 WINEDEBUG=-all
+    "WINEDLLOVERRIDES=mscoree,mshtml=")
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${CMAKE_COMMAND} -E env --unset=DISPLAY ${ORVANE_WINE_ENV} ${ORVANE_WINE_LOADER})
 # Wine shows the Linux file system as drive Z:, so that a Linux path of the
 # build reaches the programs as Z:/path.
 set(ORVANE_TEST_PATH_PREFIX "Z:")
