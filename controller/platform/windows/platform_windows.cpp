@@ -261,13 +261,16 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
     bool ok =
         WriteFile(FromHandle(file), bytes.data(), bytes.size()) && FlushFileBuffers(file) != FALSE;
     ok = (CloseHandle(file) != FALSE) && ok;
-    // The replacement keeps the target's attributes (read-only, hidden,
-    // system, archive, not indexed). Windows refuses to replace a read-only
-    // target (access denied): the move fails and the target stays as it was.
+    // The replacement keeps the target's attributes (hidden, system, archive,
+    // not indexed). A read-only target is not replaced and stays as it was:
+    // Windows refuses the move (access denied), and the check here makes
+    // every implementation of the system (Wine replaces it) say the same.
     DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        ok = false;
+    }
     if (ok && attributes != INVALID_FILE_ATTRIBUTES) {
-        const DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+        const DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
         DWORD kept = attributes & kKept;
         ok = SetFileAttributesA(temp, kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept) != FALSE;
