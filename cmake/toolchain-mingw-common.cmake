@@ -13,8 +13,10 @@ set(CMAKE_RC_COMPILER ${ORVANE_MINGW_TRIPLE}-windres)
 # architecture.
 if(DEFINED ENV{ORVANE_WINDOWS_DEPS})
     set(ORVANE_WINDOWS_DEPS $ENV{ORVANE_WINDOWS_DEPS})
-else()
+elseif(DEFINED ENV{HOME})
     set(ORVANE_WINDOWS_DEPS $ENV{HOME}/.cache/orvane-windows)
+else()
+    set(ORVANE_WINDOWS_DEPS /tmp/.cache/orvane-windows)
 endif()
 set(ORVANE_WINDOWS_PREFIX ${ORVANE_WINDOWS_DEPS}/${CMAKE_SYSTEM_PROCESSOR})
 

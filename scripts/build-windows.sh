@@ -9,6 +9,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${ORVANE_JOBS:-$(nproc)}"
+# The toolchain files find the libraries through the same variable.
+export ORVANE_WINDOWS_DEPS="${ORVANE_WINDOWS_DEPS:-${HOME:-/tmp}/.cache/orvane-windows}"
 bash "$root/scripts/windows-deps.sh"
 for arch in x86_64 i686; do
     bits=$([ "$arch" = x86_64 ] && echo 64 || echo 32)

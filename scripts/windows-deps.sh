@@ -8,7 +8,7 @@
 # missing, so a second run does nothing. Needs scripts/setup-windows.sh first.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-deps="${ORVANE_WINDOWS_DEPS:-$HOME/.cache/orvane-windows}"
+deps="${ORVANE_WINDOWS_DEPS:-${HOME:-/tmp}/.cache/orvane-windows}"
 jobs="${ORVANE_JOBS:-2}"
 src="$deps/src"
 mkdir -p "$src"
