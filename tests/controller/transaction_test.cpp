@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <log4cplus/logger.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include <cstdio>
 #include <ctime>
@@ -361,6 +367,53 @@ TEST_F(TransactionTest, EncryptionAndProxySettings) {
     ASSERT_TRUE(created.Load(fresh));
     EXPECT_EQ(created.Pairs().size(), 5u);
 }
+
+#ifdef _WIN32
+// A default value below the machine's classes (which the classes root shows),
+// as an installer writes it, removed again when the object goes.
+class RegisteredClassKey {
+  public:
+    RegisteredClassKey(const std::string& key, const std::string& value)
+        : key_("Software\\Classes\\" + key) {
+        HKEY handle = nullptr;
+        created_ =
+            RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                            &handle, nullptr) == ERROR_SUCCESS &&
+            RegSetValueExA(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+        if (handle != nullptr) {
+            RegCloseKey(handle);
+        }
+    }
+    ~RegisteredClassKey() {
+        // The key and the keys above it that this object made.
+        std::string key = key_;
+        for (int level = 0; level < 2 && key.size() > 17; ++level) {
+            RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+            key = key.substr(0, key.rfind('\\'));
+        }
+    }
+    bool created() const { return created_; }
+
+  private:
+    std::string key_;
+    bool created_ = false;
+};
+
+// The automation server's registration names the installation folder: the
+// folder of its library, read from the registry for reading only.
+TEST_F(TransactionTest, RegisteredServerNamesTheInstallationPath) {
+    const std::string classId = "{6B3D2F1A-58C4-4E0B-9A7D-3C1E2F4A5B6C}";
+    RegisteredClassKey progId("orvane_export.atlTransaction.1\\CLSID", classId);
+    RegisteredClassKey server("CLSID\\" + classId + "\\InprocServer32",
+                              "C:\\Archivos de programa\\orvane\\orvane_export.dll");
+    ASSERT_TRUE(progId.created() && server.created());
+    Transaction t;
+    char path[512] = "garbage";
+    EXPECT_TRUE(t.GetPathProgId(path));
+    EXPECT_STREQ(path, "C:\\Archivos de programa\\orvane");
+}
+#endif
 
 TEST_F(TransactionTest, NoRegistryMeansNoInstallationPath) {
     Transaction t;
