@@ -6,7 +6,8 @@
 # the sealed event log. Everything it makes is under build/demo.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/setup.sh"
+# The main job runs on Linux: the Windows cross tools are not needed here.
+ORVANE_SKIP_WINDOWS=1 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" >/dev/null
 build="${ORVANE_BUILD_DIR:-$root/build}"
 demo="$build/demo"

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need. Idempotent and
 # quiet when everything is already there; needs root (or sudo) otherwise.
+# The Windows cross build and Wine come from setup-windows.sh, called last
+# unless ORVANE_SKIP_WINDOWS=1.
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 
 packages=(
     cmake g++ make pkg-config clang libclang-rt-14-dev
@@ -17,7 +20,15 @@ for package in "${packages[@]}"; do
         missing+=("$package")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+install_windows() {
+    if [ "${ORVANE_SKIP_WINDOWS:-0}" != 1 ]; then
+        bash "$here/setup-windows.sh"
+    fi
+}
+if [ ${#missing[@]} -eq 0 ]; then
+    install_windows
+    exit 0
+fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -27,3 +38,4 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq </dev/null
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+install_windows

@@ -143,8 +143,8 @@ std::string ExtraModuleFolder();
 // Maps a ProgID to its class identifier in the registry's brace form
 // ("{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}").
 bool ClassIdFromProgId(const std::u16string& progId, std::string* classIdText);
-// Reads the default value of a key below the classes root, opened with full
-// access, into `buffer` of `size` bytes (terminator included).
+// Reads the default value of a key below the classes root, opened for reading
+// only, into `buffer` of `size` bytes (terminator included).
 bool ReadClassesRootDefault(const std::string& keyName, char* buffer, uint32_t size);
 
 // ---------------------------------------------------------------------------

@@ -46,4 +46,10 @@ enum class OpenOutcome {
 // releases it with zip_discard.
 zip_t* OpenArchive(const char* path, OpenOutcome& outcome);
 
+// The part of OpenArchive that is the same on every system (zipcheck.cpp):
+// opens the archive of `source` read-only with the consistency check. The
+// source is the archive's from then on, and freed (closing its file) when
+// the archive cannot be opened.
+zip_t* OpenFromSource(zip_source_t* source, OpenOutcome& outcome);
+
 }  // namespace qemo_common::platform

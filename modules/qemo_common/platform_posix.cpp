@@ -124,19 +124,8 @@ zip_t* OpenArchive(const char* path, OpenOutcome& outcome) {
         outcome = OpenOutcome::kUnreadable;
         return nullptr;
     }
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (archive == nullptr) {
-        int code = zip_error_code_zip(&error);
-        zip_source_free(source);  // closes the file
-        zip_error_fini(&error);
-        outcome = (code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_MEMORY)
-                      ? OpenOutcome::kUnreadable
-                      : OpenOutcome::kNotZip;
-        return nullptr;
-    }
     zip_error_fini(&error);
-    outcome = OpenOutcome::kOpened;
-    return archive;
+    return OpenFromSource(source, outcome);
 }
 
 }  // namespace qemo_common::platform

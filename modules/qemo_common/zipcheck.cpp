@@ -199,4 +199,26 @@ ZipVerdict ValidateZip(const char* path) {
     return ZipVerdict::kValid;
 }
 
+namespace platform {
+
+zip_t* OpenFromSource(zip_source_t* source, OpenOutcome& outcome) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (archive == nullptr) {
+        int code = zip_error_code_zip(&error);
+        zip_source_free(source);  // closes the file
+        zip_error_fini(&error);
+        outcome = (code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_MEMORY)
+                      ? OpenOutcome::kUnreadable
+                      : OpenOutcome::kNotZip;
+        return nullptr;
+    }
+    zip_error_fini(&error);
+    outcome = OpenOutcome::kOpened;
+    return archive;
+}
+
+}  // namespace platform
+
 }  // namespace qemo_common

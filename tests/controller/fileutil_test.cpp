@@ -50,8 +50,7 @@ TEST(FileUtilTest, TimestampNameIsUtcDigitsAndStableWithinASecond) {
     time_t after = time(nullptr);
     ASSERT_TRUE(std::regex_match(first, std::regex("[0-9]{19}"))) << first;
     char expected[16];
-    struct tm utc;
-    gmtime_r(&before, &utc);
+    struct tm utc = orvane_test::UtcTime(before);
     strftime(expected, sizeof(expected), "%Y%m%d%H%M%S", &utc);
     if (before == after) {
         EXPECT_EQ(first.substr(0, 14), expected);

@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <log4cplus/logger.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -34,8 +33,7 @@ inline std::string Setting(const std::string& file, const std::string& key) {
 }
 
 inline std::string LocalDateSuffix(time_t when) {
-    struct tm local;
-    localtime_r(&when, &local);
+    struct tm local = LocalTime(when);
     char text[32];
     strftime(text, sizeof(text), "_%Y_%m_%d.log", &local);
     return text;
@@ -46,20 +44,21 @@ inline std::string LocalDateSuffix(time_t when) {
 class InstallationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        install = work.path() + "/install";
-        ASSERT_EQ(system(("rm -rf " + install).c_str()), 0);
-        ASSERT_EQ(system(("mkdir -p " + install + " " + work.path() + "/elsewhere").c_str()), 0);
-        WriteBytes(install + "/log4cplus.properties", ReadBytes(kConfig + "log4cplus.properties"));
-        WriteBytes(install + "/application.properties",
-                   ReadBytes(kConfig + "application.properties"));
-        ASSERT_EQ(chdir((work.path() + "/elsewhere").c_str()), 0);
+        install = work / "install";
+        RemoveTree(install);
+        ASSERT_TRUE(MakeFolders(install));
+        ASSERT_TRUE(MakeFolders(work / "elsewhere"));
+        WriteBytes(File("log4cplus.properties"), ReadBytes(kConfig + "log4cplus.properties"));
+        WriteBytes(File("application.properties"), ReadBytes(kConfig + "application.properties"));
+        ASSERT_TRUE(ChangeFolder(work / "elsewhere"));
         OrvaneSetModuleFolder((std::string(ORVANE_FAKE_MODULES_DIR) + "/present").c_str());
-        setenv("ORVANE_FAKE_NICS", "eth0|wlan0", 1);
-        setenv("ORVANE_FAKE_DEFAULT", "eth0", 1);
+        SetEnv("ORVANE_FAKE_NICS", "eth0|wlan0");
+        SetEnv("ORVANE_FAKE_DEFAULT", "eth0");
     }
     void TearDown() override {
         log4cplus::Logger::shutdown();
-        ASSERT_EQ(chdir("/"), 0);
+        // Out of the temporary folder, so that it can be removed.
+        ASSERT_TRUE(ChangeFolder(RootFolder()));
         OrvaneSetModuleFolder(nullptr);
     }
 
@@ -82,7 +81,7 @@ class InstallationTest : public ::testing::Test {
         settings.Save(File("application.properties"));
     }
 
-    std::string File(const std::string& name) const { return install + "/" + name; }
+    std::string File(const std::string& name) const { return install + kSeparator + name; }
 
     TempDir work;
     std::string install;
@@ -96,17 +95,17 @@ class RequestFixture : public InstallationTest {
     void SetUp() override {
         InstallationTest::SetUp();
         dump = work / "records.bin";
-        unlink(dump.c_str());
-        setenv("ORVANE_FAKE_DUMP", dump.c_str(), 1);
-        setenv("ORVANE_FAKE_SOAP", "0|0|||<acuse/>", 1);
-        unsetenv("ORVANE_FAKE_ZIP_CODE");
+        std::remove(dump.c_str());
+        SetEnv("ORVANE_FAKE_DUMP", dump);
+        SetEnv("ORVANE_FAKE_SOAP", "0|0|||<acuse/>");
+        UnsetEnv("ORVANE_FAKE_ZIP_CODE");
         zip = work / "envio.zip";
         WriteBytes(zip, "PK");
     }
     void TearDown() override {
-        unsetenv("ORVANE_FAKE_DUMP");
-        unsetenv("ORVANE_FAKE_SOAP");
-        unsetenv("ORVANE_FAKE_ZIP_CODE");
+        UnsetEnv("ORVANE_FAKE_DUMP");
+        UnsetEnv("ORVANE_FAKE_SOAP");
+        UnsetEnv("ORVANE_FAKE_ZIP_CODE");
         InstallationTest::TearDown();
     }
 
@@ -117,6 +116,9 @@ class RequestFixture : public InstallationTest {
     int Receive(const std::string& query = "T-1") {
         std::memcpy(answer, "  ", 3);
         return t.ReceiveFile(query.c_str(), answer);
+    }
+    std::string SourceIn(const std::string& name) const {
+        return File("SourceIn") + kSeparator + name;
     }
 
     Transaction t;

@@ -102,11 +102,31 @@ TEST(PlatformTest, CodePageConversionRoundTripsWindows1252) {
     EXPECT_EQ(platform::Utf16ToAnsi(u"\u4E2D"), "?");
 }
 
+#ifdef _WIN32
+// Keys of a class that every Windows (and Wine) registers, read for reading
+// only, as an ordinary user may.
+TEST(PlatformTest, RegistryLookupsOfTheClassesRoot) {
+    std::string classId;
+    EXPECT_FALSE(platform::ClassIdFromProgId(u"orvane_export.atlTransaction.1", &classId));
+    ASSERT_TRUE(platform::ClassIdFromProgId(u"Scripting.FileSystemObject", &classId));
+    EXPECT_EQ(classId, "{0D43FE01-F093-11CF-8940-00A0C9054228}");
+    const std::string key = "CLSID\\" + classId + "\\ProgID";
+    char buffer[255] = "x";
+    ASSERT_TRUE(platform::ReadClassesRootDefault(key, buffer, sizeof(buffer)));
+    EXPECT_STREQ(buffer, "Scripting.FileSystemObject");
+    // A value that does not fit is no value at all.
+    char small[8] = "x";
+    EXPECT_FALSE(platform::ReadClassesRootDefault(key, small, sizeof(small)));
+    EXPECT_STREQ(small, "");
+    EXPECT_FALSE(platform::ReadClassesRootDefault("CLSID\\{no-such-class}", buffer, 255));
+}
+#else
 TEST(PlatformTest, RegistryIsAbsentOnPosix) {
     std::string classId;
     char buffer[255] = "x";
     EXPECT_FALSE(platform::ClassIdFromProgId(u"orvane_export.atlTransaction.1", &classId));
     EXPECT_FALSE(platform::ReadClassesRootDefault("CLSID", buffer, sizeof(buffer)));
 }
+#endif
 
 }  // namespace

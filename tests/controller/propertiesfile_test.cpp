@@ -3,7 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "testsupport.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -122,17 +131,46 @@ TEST(PropertiesFileTest, SaveReplacesWholeFileKeepingPermissionsAndLeavesNoTempo
     TempDir dir;
     std::string path = dir / "app.properties";
     WriteBytes(path, "# comment\nz=1\n");
+#ifndef _WIN32
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+#endif
     PropertiesFile file;
     ASSERT_TRUE(file.Load(path));
     file.SetValue("a", "0");
     EXPECT_TRUE(file.Save(path));
     EXPECT_EQ(ReadBytes(path), kHeader + "a=0\r\nz=1\r\n");
+#ifndef _WIN32
+    // Windows files carry no permission bits (the platform layer keeps their
+    // attributes instead).
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(orvane_test::RunCommand("ls -A " + dir.path()), "app.properties\n");
+#endif
+    EXPECT_EQ(orvane_test::FolderNames(dir.path()), std::vector<std::string>{"app.properties"});
 }
+
+#ifdef _WIN32
+// Windows files carry attributes instead of permission bits: a save keeps
+// them, and a read-only file is left as it was.
+TEST(PropertiesFileTest, SaveKeepsAttributesAndLeavesReadOnlyFilesAlone) {
+    TempDir dir;
+    std::string path = dir / "app.properties";
+    WriteBytes(path, "z=1\n");
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    PropertiesFile file;
+    ASSERT_TRUE(file.Load(path));
+    file.SetValue("a", "0");
+    EXPECT_TRUE(file.Save(path));
+    EXPECT_EQ(ReadBytes(path), kHeader + "a=0\r\nz=1\r\n");
+    EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    file.SetValue("b", "2");
+    EXPECT_FALSE(file.Save(path));
+    EXPECT_EQ(ReadBytes(path), kHeader + "a=0\r\nz=1\r\n");
+    EXPECT_EQ(orvane_test::FolderNames(dir.path()), std::vector<std::string>{"app.properties"});
+}
+#endif
 
 TEST(PropertiesFileTest, SaveIntoMissingFolderFailsAndCreatesNothing) {
     TempDir dir;

@@ -1,6 +1,7 @@
 // The send and query paths against the stand-in modules.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <regex>
 
@@ -11,10 +12,36 @@
 namespace {
 
 using orvane_test::Exists;
+using orvane_test::kSeparator;
+using orvane_test::LibraryFile;
 using orvane_test::ReadBytes;
+using orvane_test::SetEnv;
 using orvane_test::Setting;
+using orvane_test::UnsetEnv;
 using orvane_test::WriteBytes;
 using orvaneClient::Transaction;
+
+// A regular expression that matches `text` literally (paths hold '.', '\').
+std::string Literal(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (std::strchr(".\\^$|()[]{}*+?", c) != nullptr) {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
+// A module folder holding copies of some of the stand-in modules.
+std::string ModuleFolderWith(const std::string& folder, std::initializer_list<const char*> names) {
+    EXPECT_TRUE(orvane_test::MakeFolders(folder));
+    for (const char* name : names) {
+        const std::string present = std::string(ORVANE_FAKE_MODULES_DIR) + "/present";
+        WriteBytes(LibraryFile(folder, name), ReadBytes(LibraryFile(present, name)));
+    }
+    return folder;
+}
 
 class RequestsTest : public orvane_test::RequestFixture {
   protected:
@@ -55,12 +82,12 @@ TEST_F(RequestsTest, CredentialChecksDecideByLengthAndTheLastFailureWins) {
     };
     for (const Case& c : cases) {
         t.InitialClass(install.c_str(), c.ruc, c.usuario, c.password, c.codigo);
-        unlink(dump.c_str());
+        std::remove(dump.c_str());
         EXPECT_EQ(Send(), c.code) << c.answer;
         EXPECT_STREQ(answer, c.answer);
         EXPECT_EQ(Exists(dump), c.code == 0) << "module called: " << c.answer;
         if (c.code != 0) {
-            unlink(dump.c_str());
+            std::remove(dump.c_str());
             EXPECT_EQ(Receive(), c.code);
             EXPECT_STREQ(answer, c.answer);
             EXPECT_FALSE(Exists(dump));
@@ -127,14 +154,8 @@ TEST_F(RequestsTest, ProxyPasswordOnlyWithExactTrueAndNeverLostWithoutCrypto) {
 
     // Crypto module missing: the clear password stays in the file.
     Set("proxy.active", "true");
-    ASSERT_EQ(system(("mkdir -p " + work.path() +
-                      "/nocrypto && cp " ORVANE_FAKE_MODULES_DIR
-                      "/present/libqemo_winipcfg.so " ORVANE_FAKE_MODULES_DIR
-                      "/present/liborvane_ws_receptor.so " +
-                      work.path() + "/nocrypto/")
-                         .c_str()),
-              0);
-    OrvaneSetModuleFolder((work.path() + "/nocrypto").c_str());
+    OrvaneSetModuleFolder(
+        ModuleFolderWith(work / "nocrypto", {"qemo_winipcfg", "orvane_ws_receptor"}).c_str());
     ASSERT_EQ(Receive(), 0);
     EXPECT_EQ(Setting(File("application.properties"), "proxy.password"), "clear");
 }
@@ -154,14 +175,14 @@ TEST_F(RequestsTest, ZipCheckResults) {
     };
     for (const Case& c : cases) {
         if (c.fakeCode != nullptr) {
-            setenv("ORVANE_FAKE_ZIP_CODE", c.fakeCode, 1);
+            SetEnv("ORVANE_FAKE_ZIP_CODE", c.fakeCode);
         } else {
-            unsetenv("ORVANE_FAKE_ZIP_CODE");
+            UnsetEnv("ORVANE_FAKE_ZIP_CODE");
         }
         if (c.removeZip) {
-            unlink(zip.c_str());
+            std::remove(zip.c_str());
         }
-        unlink(dump.c_str());
+        std::remove(dump.c_str());
         EXPECT_EQ(Send(), c.code) << c.answer;
         EXPECT_STREQ(answer, c.answer);
         EXPECT_FALSE(Exists(dump)) << "the SOAP module must not be called: " << c.answer;
@@ -183,21 +204,15 @@ TEST_F(RequestsTest, ServiceFailuresAndMissingSoapModule) {
         {"7|2|||", 7, "|"},
     };
     for (const Case& c : cases) {
-        setenv("ORVANE_FAKE_SOAP", c.fake, 1);
+        SetEnv("ORVANE_FAKE_SOAP", c.fake);
         EXPECT_EQ(Send(), c.code) << c.fake;
         EXPECT_STREQ(answer, c.answer);
         EXPECT_EQ(Receive(), c.code) << c.fake;
         EXPECT_STREQ(answer, c.answer);
     }
     // Without the SOAP module nothing was sent, and the host is told so.
-    ASSERT_EQ(system(("mkdir -p " + work.path() +
-                      "/nosoap && cp " ORVANE_FAKE_MODULES_DIR
-                      "/present/libqemo_winipcfg.so " ORVANE_FAKE_MODULES_DIR
-                      "/present/libqemo_common.so " +
-                      work.path() + "/nosoap/")
-                         .c_str()),
-              0);
-    OrvaneSetModuleFolder((work.path() + "/nosoap").c_str());
+    OrvaneSetModuleFolder(
+        ModuleFolderWith(work / "nosoap", {"qemo_winipcfg", "qemo_common"}).c_str());
     EXPECT_EQ(Send(), -18);
     EXPECT_STREQ(answer, "-18|Al invocar libreria del servicio web.");
     EXPECT_EQ(Receive(), -18);
@@ -207,40 +222,40 @@ TEST_F(RequestsTest, ServiceFailuresAndMissingSoapModule) {
 TEST_F(RequestsTest, AcknowledgementFilesInSourceIn) {
     // Written to its file when asked, appended for a second acknowledgement.
     Set("configuration.generateResponse", "true");
-    setenv("ORVANE_FAKE_SOAP", "0|0||ID-7|<acuse n=\"1\"/>\n", 1);
+    SetEnv("ORVANE_FAKE_SOAP", "0|0||ID-7|<acuse n=\"1\"/>\n");
     ASSERT_EQ(Send("T-1"), 0);
     ASSERT_EQ(Send("T-1"), 0);
     EXPECT_STREQ(answer, "<acuse n=\"1\"/>\n");
-    EXPECT_EQ(ReadBytes(File("SourceIn/orvane_acuse_T-1_ID-7.xml")),
+    EXPECT_EQ(ReadBytes(SourceIn("orvane_acuse_T-1_ID-7.xml")),
               "<acuse n=\"1\"/>\r\n<acuse n=\"1\"/>\r\n");
 
     Set("configuration.generateResponse", "false");
-    setenv("ORVANE_FAKE_SOAP", "0|0||ID-8|<acuse/>", 1);
+    SetEnv("ORVANE_FAKE_SOAP", "0|0||ID-8|<acuse/>");
     ASSERT_EQ(Send("T-2"), 0);
-    EXPECT_FALSE(Exists(File("SourceIn/orvane_acuse_T-2_ID-8.xml")));
+    EXPECT_FALSE(Exists(SourceIn("orvane_acuse_T-2_ID-8.xml")));
 
     // A large acknowledgement arrives as a file and is moved; the big-file
     // case wins over generateResponse.
     Set("configuration.generateResponse", "true");
     const std::string big = work / "big-acuse.xml";
     WriteBytes(big, std::string(200000, 'x'));
-    setenv("ORVANE_FAKE_SOAP", ("0|0|ACUSE_FILE_BIG||" + big).c_str(), 1);
+    SetEnv("ORVANE_FAKE_SOAP", ("0|0|ACUSE_FILE_BIG||" + big).c_str());
     ASSERT_EQ(Send("T-3"), 0);
     std::string moved = answer;
-    EXPECT_TRUE(
-        std::regex_match(moved, std::regex(File("SourceIn/orvane_acuse_T-3_") + "[0-9]{19}\\.xml")))
+    EXPECT_TRUE(std::regex_match(
+        moved, std::regex(Literal(SourceIn("orvane_acuse_T-3_")) + "[0-9]{19}\\.xml")))
         << moved;
     EXPECT_EQ(ReadBytes(moved).size(), 200000u);
     EXPECT_FALSE(Exists(big));
 
     // The same name again never replaces the stored acknowledgement.
     WriteBytes(big, "second");
-    setenv("ORVANE_FAKE_SOAP", ("0|0|ACUSE_FILE_BIG|ID-9|" + big).c_str(), 1);
+    SetEnv("ORVANE_FAKE_SOAP", ("0|0|ACUSE_FILE_BIG|ID-9|" + big).c_str());
     ASSERT_EQ(Send("T-3"), 0);
     WriteBytes(big, "third");
     ASSERT_EQ(Send("T-3"), 0);
-    EXPECT_EQ(ReadBytes(File("SourceIn/orvane_acuse_T-3_ID-9.xml")), "second");
-    EXPECT_EQ(ReadBytes(File("SourceIn/orvane_acuse_T-3_ID-9_1.xml")), "third");
+    EXPECT_EQ(ReadBytes(SourceIn("orvane_acuse_T-3_ID-9.xml")), "second");
+    EXPECT_EQ(ReadBytes(SourceIn("orvane_acuse_T-3_ID-9_1.xml")), "third");
 
     // A SourceIn that does not exist: the module's file stays and its path is the answer.
     Set("configuration.pathSourceIn", work / "missing");
@@ -252,20 +267,20 @@ TEST_F(RequestsTest, AcknowledgementFilesInSourceIn) {
 
 TEST_F(RequestsTest, NamesFromOutsideCannotLeaveSourceIn) {
     Set("configuration.generateResponse", "true");
-    setenv("ORVANE_FAKE_SOAP", "0|0||../../escape|<acuse/>", 1);
+    SetEnv("ORVANE_FAKE_SOAP", "0|0||../../escape|<acuse/>");
     ASSERT_EQ(Send("../T"), 0);
-    EXPECT_TRUE(Exists(File("SourceIn/orvane_acuse_.._T_.._.._escape.xml")));
+    EXPECT_TRUE(Exists(SourceIn("orvane_acuse_.._T_.._.._escape.xml")));
     EXPECT_FALSE(Exists(work / "escape.xml"));
 }
 
 TEST_F(RequestsTest, ResponseFilesAreMovedUnderUniqueNames) {
     const std::string delivered = work / "respuesta.xml";
-    setenv("ORVANE_FAKE_SOAP", ("3|0|00||" + delivered).c_str(), 1);
+    SetEnv("ORVANE_FAKE_SOAP", ("3|0|00||" + delivered).c_str());
     WriteBytes(delivered, "<r>1</r>");
     ASSERT_EQ(Receive(), 3);
     std::string first = answer;
     EXPECT_TRUE(std::regex_match(
-        first, std::regex(File("SourceIn/orvane_response_") + "[0-9]{19}(_[0-9]+)?\\.xml")))
+        first, std::regex(Literal(SourceIn("orvane_response_")) + "[0-9]{19}(_[0-9]+)?\\.xml")))
         << first;
     EXPECT_EQ(ReadBytes(first), "<r>1</r>");
     EXPECT_FALSE(Exists(delivered));
@@ -283,7 +298,7 @@ TEST_F(RequestsTest, ResponseFilesAreMovedUnderUniqueNames) {
 
     // Any code other than exactly "00" leaves the answer as the caller passed it.
     for (const char* code : {"0", "000", "00 "}) {
-        setenv("ORVANE_FAKE_SOAP", (std::string("0|0|") + code + "||" + delivered).c_str(), 1);
+        SetEnv("ORVANE_FAKE_SOAP", (std::string("0|0|") + code + "||" + delivered).c_str());
         WriteBytes(delivered, "x");
         EXPECT_EQ(Receive(), 0);
         EXPECT_STREQ(answer, "  ") << code;

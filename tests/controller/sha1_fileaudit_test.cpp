@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -31,7 +31,6 @@ using orvane::FileAudit;
 using orvane::Sha1;
 using orvane_test::Exists;
 using orvane_test::ReadBytes;
-using orvane_test::RunCommand;
 using orvane_test::TempDir;
 using orvane_test::WriteBytes;
 
@@ -135,7 +134,11 @@ TEST(Sha1Test, MisuseCorruptsUntilReset) {
         {UINT64_MAX - 15, 1, true},
         {UINT64_MAX - 15, 2, false},
         {UINT64_MAX - 7, 1, false},
-        {0, SIZE_MAX, false},  // refused before any byte is read
+#if SIZE_MAX > UINT64_MAX / 8
+        // A count whose bits overflow the counter by itself (64-bit size_t
+        // only): refused before any byte is read.
+        {0, SIZE_MAX, false},
+#endif
     };
     const unsigned char two[2] = {'a', 'b'};
     for (const Case& c : cases) {
@@ -147,13 +150,13 @@ TEST(Sha1Test, MisuseCorruptsUntilReset) {
 }
 
 std::string Sha1sum(const std::string& path) {
-    std::string out = RunCommand("sha1sum '" + path + "'");
+    std::string hex = orvane_test::SystemSha1(path);
     std::string text;
-    for (size_t i = 0; i < 40 && i < out.size(); ++i) {
+    for (size_t i = 0; i < hex.size(); ++i) {
         if (i > 0 && i % 8 == 0) {
             text.push_back(' ');
         }
-        text.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(out[i]))));
+        text.push_back(hex[i]);
     }
     return text;
 }
@@ -280,8 +283,7 @@ TEST(FileAuditTest, AppendSignedReportsAFullDisk) {
 #endif
 
 DateParts LocalDate(time_t when) {
-    struct tm local;
-    localtime_r(&when, &local);
+    struct tm local = orvane_test::LocalTime(when);
     DateParts date = {};
     date.year = local.tm_year + 1900;
     date.month = local.tm_mon + 1;

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <log4cplus/logger.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -53,8 +58,8 @@ TEST_F(TransactionTest, FailedValidationsGiveTheirStatusAndErrorBlocks) {
         std::string message;
         std::string errorFile;  // expected bytes; empty: no file
     } cases[] = {
-        {"missing logging settings", [&] { unlink(File("log4cplus.properties").c_str()); }, -50,
-         "Los archivos de configuracion del orvane no existen.",
+        {"missing logging settings", [&] { std::remove(File("log4cplus.properties").c_str()); },
+         -50, "Los archivos de configuracion del orvane no existen.",
          frame + "Los archivos de configuracion del orvane no existen : \r\n" +
              File("log4cplus.properties") + "\r\n" + File("application.properties") +
              "\r\nDeberian estar en la ruta especificada==> " + install + "\r\n  \r\n"},
@@ -121,7 +126,7 @@ TEST_F(TransactionTest, EmptyPathAndRepeatedFailures) {
     EXPECT_STREQ(sendAnswer, answer.c_str());
 
     // Two failing initialisations leave two blocks, in order.
-    unlink(File("application.properties").c_str());
+    std::remove(File("application.properties").c_str());
     Init(t, install);
     Init(t, install);
     std::string blocks = ReadBytes(File("ERROR_orvane_inicializar.txt"));
@@ -164,10 +169,10 @@ TEST_F(TransactionTest, FirstInitialisationPreparesFoldersAndLogsInTheInstallati
 
     // A second initialisation with another path leaves the settings alone.
     std::string before = ReadBytes(app);
-    std::string other = work.path() + "/other";
-    ASSERT_EQ(system(("cp -r " + install + " " + other).c_str()), 0);
+    std::string other = work / "other";
+    ASSERT_TRUE(orvane_test::CopyTree(install, other));
     Init(t, other);
-    EXPECT_EQ(ReadBytes(other + "/application.properties"), before);
+    EXPECT_EQ(ReadBytes(other + orvane_test::kSeparator + "application.properties"), before);
 }
 
 TEST_F(TransactionTest, FullCycleSealsTheRunningLog) {
@@ -190,9 +195,8 @@ TEST_F(TransactionTest, FullCycleSealsTheRunningLog) {
     EXPECT_NE(running.find("Finalizado.\r\n"), std::string::npos);
 
     WriteBytes(work / "running.copy", running);
-    std::string sum =
-        orvane_test::RunCommand("sha1sum " + (work / "running.copy") + " | tr a-f A-F")
-            .substr(0, 40);
+    std::string sum = orvane_test::SystemSha1(work / "running.copy");
+    ASSERT_EQ(sum.size(), 40u);
     std::string grouped;
     for (int i = 0; i < 5; ++i) {
         grouped += (i ? " " : "") + sum.substr(i * 8, 8);
@@ -236,8 +240,8 @@ TEST_F(TransactionTest, UnreadableRunningLogIsNeitherSealedNorDeleted) {
     Init(t, install);
     log4cplus::Logger::shutdown();
     // The running log cannot be digested: a folder stands where it should be.
-    unlink(File("orvane_sucesos.log").c_str());
-    ASSERT_EQ(mkdir(File("orvane_sucesos.log").c_str(), 0755), 0);
+    std::remove(File("orvane_sucesos.log").c_str());
+    ASSERT_TRUE(orvane_test::MakeFolders(File("orvane_sucesos.log")));
     WriteBytes(File("visor_sucesos.log"), "kept\r\n");
     AgeFile(File("visor_sucesos.log"), 86400);
     t.FinalizeClass();
@@ -270,7 +274,7 @@ TEST_F(TransactionTest, AdapterSettingStandsOnlyWhenListed) {
         // Comments survive when nothing needs writing.
         const std::string bytes = "# kept comment\r\n" + ReadBytes(File("application.properties"));
         WriteBytes(File("application.properties"), bytes);
-        setenv("ORVANE_FAKE_NICS", c.adapters, 1);
+        orvane_test::SetEnv("ORVANE_FAKE_NICS", c.adapters);
         Transaction t;
         Init(t, install);
         if (c.replaced) {
@@ -283,7 +287,7 @@ TEST_F(TransactionTest, AdapterSettingStandsOnlyWhenListed) {
         EXPECT_EQ(ReadBytes(File("TEST.log")).find("get device default") != std::string::npos,
                   c.replaced)
             << c.name;
-        unlink(File("TEST.log").c_str());
+        std::remove(File("TEST.log").c_str());
     }
 }
 
@@ -366,6 +370,53 @@ TEST_F(TransactionTest, EncryptionAndProxySettings) {
     ASSERT_TRUE(created.Load(fresh));
     EXPECT_EQ(created.Pairs().size(), 5u);
 }
+
+#ifdef _WIN32
+// A default value below the machine's classes (which the classes root shows),
+// as an installer writes it, removed again when the object goes.
+class RegisteredClassKey {
+  public:
+    RegisteredClassKey(const std::string& key, const std::string& value)
+        : key_("Software\\Classes\\" + key) {
+        HKEY handle = nullptr;
+        created_ =
+            RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                            &handle, nullptr) == ERROR_SUCCESS &&
+            RegSetValueExA(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+        if (handle != nullptr) {
+            RegCloseKey(handle);
+        }
+    }
+    ~RegisteredClassKey() {
+        // The key and the keys above it that this object made.
+        std::string key = key_;
+        for (int level = 0; level < 2 && key.size() > 17; ++level) {
+            RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+            key = key.substr(0, key.rfind('\\'));
+        }
+    }
+    bool created() const { return created_; }
+
+  private:
+    std::string key_;
+    bool created_ = false;
+};
+
+// The automation server's registration names the installation folder: the
+// folder of its library, read from the registry for reading only.
+TEST_F(TransactionTest, RegisteredServerNamesTheInstallationPath) {
+    const std::string classId = "{6B3D2F1A-58C4-4E0B-9A7D-3C1E2F4A5B6C}";
+    RegisteredClassKey progId("orvane_export.atlTransaction.1\\CLSID", classId);
+    RegisteredClassKey server("CLSID\\" + classId + "\\InprocServer32",
+                              "C:\\Archivos de programa\\orvane\\orvane_export.dll");
+    ASSERT_TRUE(progId.created() && server.created());
+    Transaction t;
+    char path[512] = "garbage";
+    EXPECT_TRUE(t.GetPathProgId(path));
+    EXPECT_STREQ(path, "C:\\Archivos de programa\\orvane");
+}
+#endif
 
 TEST_F(TransactionTest, NoRegistryMeansNoInstallationPath) {
     Transaction t;

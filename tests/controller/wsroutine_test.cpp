@@ -21,9 +21,9 @@ class GatewayTest : public ::testing::Test {
   protected:
     void TearDown() override {
         OrvaneSetModuleFolder(nullptr);
-        unsetenv("ORVANE_FAKE_SOAP");
-        unsetenv("ORVANE_FAKE_DUMP");
-        unsetenv("ORVANE_FAKE_ZIP_CODE");
+        orvane_test::UnsetEnv("ORVANE_FAKE_SOAP");
+        orvane_test::UnsetEnv("ORVANE_FAKE_DUMP");
+        orvane_test::UnsetEnv("ORVANE_FAKE_ZIP_CODE");
     }
 };
 
@@ -80,13 +80,13 @@ TEST_F(GatewayTest, ModuleWithoutTheEntryPointGivesTheFallback) {
 
 TEST_F(GatewayTest, PresentModulesAreCalledWithTheirArguments) {
     OrvaneSetModuleFolder(Folder("present").c_str());
-    setenv("ORVANE_FAKE_NICS", "eth0|wlan0", 1);
+    orvane_test::SetEnv("ORVANE_FAKE_NICS", "eth0|wlan0");
     WsRoutine gateway;
     bool bound = false;
     EXPECT_STREQ(gateway.GetDeviceAll(&bound), "eth0|wlan0");
     EXPECT_TRUE(bound);
     EXPECT_STREQ(gateway.CallDecryptStr(gateway.CallEncryptStr("secret", "key"), "key"), "secret");
-    setenv("ORVANE_FAKE_ZIP_CODE", "-5", 1);
+    orvane_test::SetEnv("ORVANE_FAKE_ZIP_CODE", "-5");
     EXPECT_EQ(gateway.CallValidateZip("a.zip", &bound), -5);
     EXPECT_TRUE(bound);
     EXPECT_EQ(gateway.CallEncryptFile(1, 2, 3), 6);
@@ -110,8 +110,8 @@ TEST_F(GatewayTest, RecordsCrossByValueByteForByte) {
     OrvaneSetModuleFolder(Folder("present").c_str());
     orvane_test::TempDir dir;
     std::string dump = dir / "records.bin";
-    setenv("ORVANE_FAKE_DUMP", dump.c_str(), 1);
-    setenv("ORVANE_FAKE_SOAP", "-7|3|E01|rechazado|<xml/>", 1);
+    orvane_test::SetEnv("ORVANE_FAKE_DUMP", dump.c_str());
+    orvane_test::SetEnv("ORVANE_FAKE_SOAP", "-7|3|E01|rechazado|<xml/>");
 
     InParameter in;
     SendValParameter send;
@@ -135,7 +135,7 @@ TEST_F(GatewayTest, RecordsCrossByValueByteForByte) {
     ReceiveValParameter query;
     auto* queryBytes = reinterpret_cast<unsigned char*>(&query);
     for (size_t i = 0; i < sizeof(query); ++i) queryBytes[i] = static_cast<unsigned char>(i * 3);
-    setenv("ORVANE_FAKE_SOAP", "0|0|00||/tmp/response.xml", 1);
+    orvane_test::SetEnv("ORVANE_FAKE_SOAP", "0|0|00||/tmp/response.xml");
     ReceiveOutParameter answer = gateway.CallSoapRecepcion(in, query, r);
     EXPECT_EQ(r, 0);
     EXPECT_STREQ(answer.errCode, "00");

@@ -1,15 +1,15 @@
 // DoEncryptStr and DoDecryptStr of libqemo_common, loaded by name through the
 // gateway, and held to FORMAT.md by a second reading of the format here.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "formatcrypto.h"
 #include "orvane_api.h"
+#include "testsupport.h"
 #include "wsrecords.h"
 #include "wsroutine.h"
 
@@ -56,18 +56,8 @@ class TextCipherTest : public ::testing::Test {
 
 // --- The format, read a second time from FORMAT.md -------------------------
 
-std::vector<uint8_t> Key(const std::string& keyText) {
-    std::vector<uint8_t> key(32);
-    unsigned int length = 0;
-    EVP_Digest(keyText.data(), keyText.size(), key.data(), &length, EVP_sha256(), nullptr);
-    return key;
-}
-
 std::string ToBase64Url(const std::vector<uint8_t>& bytes) {
-    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&text[0]), bytes.data(),
-                                 static_cast<int>(bytes.size()));
-    text.resize(static_cast<size_t>(length));
+    std::string text = formatcrypto::Base64(bytes);
     while (!text.empty() && text.back() == '=') {
         text.pop_back();
     }
@@ -81,28 +71,14 @@ std::vector<uint8_t> FromBase64Url(std::string text) {
     for (char& c : text) {
         c = c == '-' ? '+' : c == '_' ? '/' : c;
     }
-    size_t padding = (4 - text.size() % 4) % 4;
-    text.append(padding, '=');
-    std::vector<uint8_t> bytes(text.size() / 4 * 3);
-    int length = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                 static_cast<int>(text.size()));
-    EXPECT_GE(length, 0);
-    bytes.resize(static_cast<size_t>(length) - padding);  // DecodeBlock keeps the padding
-    return bytes;
+    text.append((4 - text.size() % 4) % 4, '=');
+    return formatcrypto::Unbase64(text);
 }
 
 std::string SealForTest(const std::string& text, const std::vector<uint8_t>& nonce) {
-    std::vector<uint8_t> key = Key(kKey);
     std::vector<uint8_t> message(nonce);
-    message.resize(12 + text.size() + 16);
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    int length = 0;
-    EVP_EncryptInit_ex(context, EVP_aes_256_gcm(), nullptr, key.data(), nonce.data());
-    EVP_EncryptUpdate(context, message.data() + 12, &length,
-                      reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
-    EVP_EncryptFinal_ex(context, message.data() + 12 + length, &length);
-    EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, 16, message.data() + 12 + text.size());
-    EVP_CIPHER_CTX_free(context);
+    std::vector<uint8_t> sealed = formatcrypto::Seal(formatcrypto::Sha256(kKey), nonce, text);
+    message.insert(message.end(), sealed.begin(), sealed.end());
     return ToBase64Url(message);
 }
 
@@ -111,18 +87,9 @@ bool OpenForTest(const std::string& cipherText, std::string& text) {
     if (message.size() < 28) {
         return false;
     }
-    std::vector<uint8_t> key = Key(kKey);
-    size_t size = message.size() - 28;
-    std::vector<uint8_t> plain(size + 1);
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    int length = 0;
-    EVP_DecryptInit_ex(context, EVP_aes_256_gcm(), nullptr, key.data(), message.data());
-    EVP_DecryptUpdate(context, plain.data(), &length, message.data() + 12, static_cast<int>(size));
-    EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, 16, message.data() + 12 + size);
-    bool ok = EVP_DecryptFinal_ex(context, plain.data() + length, &length) == 1;
-    EVP_CIPHER_CTX_free(context);
-    text.assign(plain.begin(), plain.begin() + size);
-    return ok;
+    std::vector<uint8_t> nonce(message.begin(), message.begin() + 12);
+    std::vector<uint8_t> sealed(message.begin() + 12, message.end());
+    return formatcrypto::Open(formatcrypto::Sha256(kKey), nonce, sealed, text);
 }
 
 // --- Round trips ------------------------------------------------------------
@@ -249,10 +216,13 @@ TEST_F(TextCipherTest, NullArgumentsGiveTheEmptyText) {
 // still part of the module's contract, so they are read here by binding the
 // entry points directly from the same file the gateway loads.
 TEST(TextCipherCodes, ReturnValuesAsDocumented) {
-    void* module = dlopen(ORVANE_LIB_DIR "/libqemo_common.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    auto encrypt = reinterpret_cast<DoEncryptStr_t>(dlsym(module, "DoEncryptStr"));
-    auto decrypt = reinterpret_cast<DoDecryptStr_t>(dlsym(module, "DoDecryptStr"));
+    void* module =
+        orvane_test::OpenLibrary(orvane_test::LibraryFile(ORVANE_LIB_DIR, "qemo_common"));
+    ASSERT_NE(module, nullptr);
+    auto encrypt =
+        reinterpret_cast<DoEncryptStr_t>(orvane_test::LibrarySymbol(module, "DoEncryptStr"));
+    auto decrypt =
+        reinterpret_cast<DoDecryptStr_t>(orvane_test::LibrarySymbol(module, "DoDecryptStr"));
     ASSERT_NE(encrypt, nullptr);
     ASSERT_NE(decrypt, nullptr);
 
@@ -280,7 +250,7 @@ TEST(TextCipherCodes, ReturnValuesAsDocumented) {
     EXPECT_STREQ(result, "");
     EXPECT_EQ(decrypt(cipher.c_str(), nullptr, kKey), -30);
     EXPECT_EQ(encrypt("clave", nullptr, kKey), -30);
-    dlclose(module);
+    orvane_test::CloseLibrary(module);
 }
 
 }  // namespace

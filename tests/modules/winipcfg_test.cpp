@@ -1,20 +1,10 @@
-// libqemo_winipcfg, loaded by name through the gateway and compared with what
-// the machine itself reports through other interfaces (if_nameindex, the
-// interface ioctls, the routing table).
-#include <arpa/inet.h>
-#include <dlfcn.h>
+// qemo_winipcfg, loaded by name through the gateway and compared with what
+// the system itself reports through other interfaces (systemadapters.h).
 #include <gtest/gtest.h>
-#include <net/if.h>
-#include <net/if_arp.h>
-#include <netinet/in.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cctype>
 #include <cstring>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -22,6 +12,8 @@
 #include <vector>
 
 #include "orvane_api.h"
+#include "systemadapters.h"
+#include "testsupport.h"
 #include "wsrecords.h"
 #include "wsroutine.h"
 
@@ -37,48 +29,9 @@ std::vector<std::string> Split(const std::string& text) {
     return parts;
 }
 
-std::vector<std::string> SystemAdapterNames() {
-    std::vector<std::string> names;
-    struct if_nameindex* list = if_nameindex();
-    for (struct if_nameindex* entry = list; entry != nullptr && entry->if_index != 0; ++entry) {
-        names.push_back(entry->if_name);
-    }
-    if_freenameindex(list);
-    return names;
-}
-
-// ifreq for `name` answered by `request`, or false.
-bool Ask(const std::string& name, unsigned long request, ifreq& answer) {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return false;
-    }
-    std::memset(&answer, 0, sizeof(answer));
-    std::snprintf(answer.ifr_name, sizeof(answer.ifr_name), "%s", name.c_str());
-    bool ok = ioctl(fd, request, &answer) == 0;
-    close(fd);
-    return ok;
-}
-
-// Interfaces of the IPv4 default routes in the kernel's main table.
-std::set<std::string> DefaultRouteAdapters() {
-    std::set<std::string> adapters;
-    std::ifstream routes("/proc/net/route");
-    std::string line;
-    std::getline(routes, line);  // header
-    while (std::getline(routes, line)) {
-        std::istringstream fields(line);
-        std::string name, destination, gateway, flags, refs, use, metric, mask;
-        if (fields >> name >> destination >> gateway >> flags >> refs >> use >> metric >> mask &&
-            destination == "00000000" && mask == "00000000" &&
-            (std::stoul(flags, nullptr, 16) & 1) != 0) {
-            adapters.insert(name);
-        }
-    }
-    return adapters;
-}
-
 const std::regex kMac("([0-9A-F]{2}-){5}[0-9A-F]{2}");
+// An IPv6 address text, without a zone.
+const std::regex kIpv6("[0-9a-fA-F:.]{2,39}");
 
 class WinipcfgTest : public ::testing::Test {
   protected:
@@ -99,19 +52,19 @@ class WinipcfgTest : public ::testing::Test {
 };
 
 TEST_F(WinipcfgTest, ListsEveryAdapterOfTheMachineOnce) {
-    EXPECT_TRUE(Listed("lo"));
+    EXPECT_TRUE(Listed(systemadapters::LoopbackName())) << gateway.GetDeviceAll();
     std::set<std::string> unique(all.begin(), all.end());
     EXPECT_EQ(unique.size(), all.size()) << gateway.GetDeviceAll();
     EXPECT_EQ(unique.count(""), 0u) << gateway.GetDeviceAll();
     // Adapters that are down at the moment are in the system's list too.
-    for (const std::string& name : SystemAdapterNames()) {
+    for (const std::string& name : systemadapters::Names()) {
         EXPECT_TRUE(Listed(name)) << name << " missing from " << gateway.GetDeviceAll();
     }
 }
 
 TEST_F(WinipcfgTest, DefaultAdapterCarriesTheDefaultRoute) {
     std::string chosen = gateway.GetDeviceDefault();
-    std::set<std::string> routed = DefaultRouteAdapters();
+    std::set<std::string> routed = systemadapters::DefaultRouteAdapters();
     if (!routed.empty()) {
         EXPECT_EQ(routed.count(chosen), 1u) << chosen;
         return;
@@ -120,19 +73,20 @@ TEST_F(WinipcfgTest, DefaultAdapterCarriesTheDefaultRoute) {
     // is up and not loopback, or nothing at all.
     if (chosen.empty()) {
         for (const std::string& name : all) {
-            ifreq flags;
-            ASSERT_TRUE(Ask(name, SIOCGIFFLAGS, flags));
-            EXPECT_FALSE((flags.ifr_flags & IFF_UP) && !(flags.ifr_flags & IFF_LOOPBACK)) << name;
+            bool upAndNotLoopback = true;
+            ASSERT_TRUE(systemadapters::UpAndNotLoopback(name, upAndNotLoopback)) << name;
+            EXPECT_FALSE(upAndNotLoopback) << name;
         }
     } else {
         EXPECT_TRUE(Listed(chosen)) << chosen;
-        EXPECT_NE(chosen, "lo");
+        EXPECT_NE(chosen, systemadapters::LoopbackName());
     }
 }
 
 TEST_F(WinipcfgTest, LoopbackAddresses) {
-    EXPECT_STREQ(gateway.GetDeviceIp("lo"), "127.0.0.1");
-    EXPECT_STREQ(gateway.GetDeviceMac("lo"), "00-00-00-00-00-00");
+    const std::string loopback = systemadapters::LoopbackName();
+    EXPECT_STREQ(gateway.GetDeviceIp(loopback.c_str()), "127.0.0.1");
+    EXPECT_EQ(gateway.GetDeviceMac(loopback.c_str()), systemadapters::LoopbackMac());
 }
 
 TEST_F(WinipcfgTest, IpOfEveryAdapterMatchesTheSystem) {
@@ -140,15 +94,11 @@ TEST_F(WinipcfgTest, IpOfEveryAdapterMatchesTheSystem) {
         std::string ip = gateway.GetDeviceIp(name.c_str());
         SCOPED_TRACE(name + " -> " + ip);
         EXPECT_LE(ip.size(), sizeof(InParameter::ip) - 1);
-        ifreq address;
-        if (Ask(name, SIOCGIFADDR, address) && address.ifr_addr.sa_family == AF_INET) {
-            char text[INET_ADDRSTRLEN];
-            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&address.ifr_addr)->sin_addr, text,
-                      sizeof(text));
-            EXPECT_EQ(ip, text);
+        std::string ipv4;
+        if (systemadapters::Ipv4(name, ipv4)) {
+            EXPECT_EQ(ip, ipv4);
         } else if (!ip.empty()) {
-            in6_addr v6;
-            EXPECT_EQ(inet_pton(AF_INET6, ip.c_str(), &v6), 1);
+            EXPECT_TRUE(std::regex_match(ip, kIpv6)) << ip;
         }
     }
 }
@@ -159,20 +109,22 @@ TEST_F(WinipcfgTest, MacOfEveryAdapterMatchesTheSystem) {
         SCOPED_TRACE(name + " -> " + mac);
         EXPECT_TRUE(mac.empty() || std::regex_match(mac, kMac));
         EXPECT_LE(mac.size(), sizeof(InParameter::mac) - 1);
-        ifreq hardware;
-        if (Ask(name, SIOCGIFHWADDR, hardware) && hardware.ifr_hwaddr.sa_family == ARPHRD_ETHER) {
-            const unsigned char* b = reinterpret_cast<unsigned char*>(hardware.ifr_hwaddr.sa_data);
-            char text[18];
-            std::snprintf(text, sizeof(text), "%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1], b[2],
-                          b[3], b[4], b[5]);
-            EXPECT_EQ(mac, text);
+        std::string ethernet;
+        if (systemadapters::EthernetMac(name, ethernet)) {
+            EXPECT_EQ(mac, ethernet);
         }
     }
 }
 
 TEST_F(WinipcfgTest, UnknownOrMissingNamesGiveTheEmptyText) {
-    for (const char* name :
-         {"no-such-nic0", "", "lo ", "LO", "lo|eth0", static_cast<const char*>(nullptr)}) {
+    const std::string loopback = systemadapters::LoopbackName();
+    std::string upper = loopback;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string spaced = loopback + " ";
+    const std::string joined = loopback + "|eth0";
+    for (const char* name : {"no-such-nic0", "", spaced.c_str(), upper.c_str(), joined.c_str(),
+                             static_cast<const char*>(nullptr)}) {
         EXPECT_STREQ(gateway.GetDeviceIp(name), "") << (name ? name : "(null)");
         EXPECT_STREQ(gateway.GetDeviceMac(name), "") << (name ? name : "(null)");
     }
@@ -182,17 +134,21 @@ TEST_F(WinipcfgTest, UnknownOrMissingNamesGiveTheEmptyText) {
 // of the module's contract all the same, so they are read here by binding
 // the entry points directly from the same file the gateway loads.
 TEST(WinipcfgCodes, ReturnValuesAsDocumented) {
-    void* module = dlopen(ORVANE_LIB_DIR "/libqemo_winipcfg.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    auto all = reinterpret_cast<Winipcfg_GetNicAll_t>(dlsym(module, "Winipcfg_GetNicAll"));
-    auto ip = reinterpret_cast<Winipcfg_GetIP_t>(dlsym(module, "Winipcfg_GetIP"));
-    auto mac = reinterpret_cast<Winipcfg_GetMAC_t>(dlsym(module, "Winipcfg_GetMAC"));
+    using orvane_test::LibrarySymbol;
+    void* module =
+        orvane_test::OpenLibrary(orvane_test::LibraryFile(ORVANE_LIB_DIR, "qemo_winipcfg"));
+    ASSERT_NE(module, nullptr);
+    auto all = reinterpret_cast<Winipcfg_GetNicAll_t>(LibrarySymbol(module, "Winipcfg_GetNicAll"));
+    auto ip = reinterpret_cast<Winipcfg_GetIP_t>(LibrarySymbol(module, "Winipcfg_GetIP"));
+    auto mac = reinterpret_cast<Winipcfg_GetMAC_t>(LibrarySymbol(module, "Winipcfg_GetMAC"));
     ASSERT_TRUE(all && ip && mac);
 
+    const std::string loopback = systemadapters::LoopbackName();
+    const int loopbackMacCode = systemadapters::LoopbackMac().empty() ? -2 : 0;
     char result[ORVANE_RESULT_BUFFER_SIZE];
     EXPECT_EQ(all(result), 0);
-    EXPECT_EQ(ip("lo", result), 0);
-    EXPECT_EQ(mac("lo", result), 0);
+    EXPECT_EQ(ip(loopback.c_str(), result), 0);
+    EXPECT_EQ(mac(loopback.c_str(), result), loopbackMacCode);
     std::memset(result, 'x', sizeof(result));
     EXPECT_EQ(ip("no-such-nic0", result), -2);
     EXPECT_STREQ(result, "");
@@ -200,8 +156,8 @@ TEST(WinipcfgCodes, ReturnValuesAsDocumented) {
     EXPECT_EQ(mac(nullptr, result), -3);
     EXPECT_STREQ(result, "");
     EXPECT_EQ(all(nullptr), -3);
-    EXPECT_EQ(ip("lo", nullptr), -3);
-    dlclose(module);
+    EXPECT_EQ(ip(loopback.c_str(), nullptr), -3);
+    orvane_test::CloseLibrary(module);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // XValidateZip of libqemo_common, loaded by name through the gateway. The
 // archives are built here, most of them by hand so that headers can be forged.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -183,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(Archives, ZipFixtureTest, ::testing::ValuesIn(kCases),
                          });
 
 TEST_F(ZipCheckTest, ArchivesOfTheZipToolAreRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the zip tool is a Linux program";
+#endif
     orvane_test::WriteBytes(dir / "Factura.XML", kXml);
     orvane_test::WriteBytes(dir / "resumen.xml", kXml);
     orvane_test::RunCommand("cd '" + dir.path() + "' && zip -q -X una.zip Factura.XML && " +
@@ -201,12 +203,19 @@ TEST_F(ZipCheckTest, PathsThatNameNoFile) {
     EXPECT_EQ(gateway.CallValidateZip(nullptr), -20);
 }
 
+#ifdef _WIN32
+// A device name opens without any file behind it.
+TEST_F(ZipCheckTest, DeviceIsNoFile) {
+    EXPECT_EQ(orvane::WsRoutine().CallValidateZip("NUL"), -20);
+}
+#else
 // A FIFO would block an ordinary open until a writer comes.
 TEST_F(ZipCheckTest, FifoIsNotOpenedForReading) {
     std::string fifo = dir / "envio.zip";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(orvane::WsRoutine().CallValidateZip(fifo.c_str()), -20);
 }
+#endif
 
 int FailEveryOpen(int operation, const char*) {
     return operation == ORVANE_FILE_OPEN;
@@ -214,16 +223,17 @@ int FailEveryOpen(int operation, const char*) {
 
 // A file that cannot be opened is unreadable, never a valid or missing one.
 TEST_F(ZipCheckTest, FailedOpenIsUnreadable) {
-    void* module = dlopen((std::string(ORVANE_LIB_DIR) + "/libqemo_common.so").c_str(), RTLD_NOW);
+    void* module = orvane_test::OpenLibrary(orvane_test::LibraryFile(ORVANE_LIB_DIR, "qemo_common"));
     ASSERT_NE(module, nullptr);
     auto setHook =
-        reinterpret_cast<void (*)(OrvaneFaultHook)>(dlsym(module, "OrvaneModuleSetFaultHook"));
+        reinterpret_cast<void (*)(OrvaneFaultHook)>(
+            orvane_test::LibrarySymbol(module, "OrvaneModuleSetFaultHook"));
     ASSERT_NE(setHook, nullptr);
     setHook(FailEveryOpen);
     EXPECT_EQ(Validate(Build({Deflated("factura.xml", kXml)})), -27);
     setHook(nullptr);
     EXPECT_EQ(Validate(Build({Deflated("factura.xml", kXml)})), 0);
-    dlclose(module);
+    orvane_test::CloseLibrary(module);
 }
 
 TEST_F(ZipCheckTest, FileOperationsAreNotSupported) {

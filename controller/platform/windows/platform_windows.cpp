@@ -159,9 +159,9 @@ bool RemoveFile(const std::string& path) {
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
-    // Without MOVEFILE_REPLACE_EXISTING the system refuses an existing target
-    // (ERROR_ALREADY_EXISTS); COPY_ALLOWED lets the move cross volumes.
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_COPY_ALLOWED) != FALSE;
+    // MoveFile refuses an existing target (ERROR_ALREADY_EXISTS) and may
+    // cross volumes.
+    return MoveFileA(from.c_str(), to.c_str()) != FALSE;
 }
 
 bool RenameReplace(const std::string& from, const std::string& to) {
@@ -412,6 +412,8 @@ bool ReadClassesRootDefault(const std::string& keyName, char* buffer, uint32_t s
     }
     buffer[0] = '\0';
     HKEY key = nullptr;
+    // Reading only: an ordinary user may not open the classes root's keys
+    // for writing, and asking for more than reading fails for them.
     if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_QUERY_VALUE, &key) !=
         ERROR_SUCCESS) {
         return false;
