@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "faulthook.h"
 #include "platform.h"
 
 namespace qemo_common::platform {
@@ -83,10 +82,6 @@ void Wipe(void* data, size_t size) {
 }
 
 zip_t* OpenArchive(const char* path, OpenOutcome& outcome) {
-    if (orvane::shared::FaultInjected(ORVANE_FILE_OPEN, path)) {
-        outcome = OpenOutcome::kUnreadable;
-        return nullptr;
-    }
     // O_NONBLOCK keeps a FIFO or a device from blocking the open; only a
     // regular file gets as far as libzip.
     int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "faulthook.h"
 #include "platform.h"
 
 namespace qemo_common {
@@ -148,6 +149,10 @@ bool IsXmlEntryName(const char* name, bool spacesAllowed) {
 ZipVerdict ValidateZip(const char* path) {
     if (path == nullptr || path[0] == '\0') {
         return ZipVerdict::kMissing;
+    }
+    // The test hook: an opening that fails is a file that cannot be read.
+    if (orvane::shared::FaultInjected(ORVANE_FILE_OPEN, path)) {
+        return ZipVerdict::kUnreadable;
     }
     platform::OpenOutcome outcome = platform::OpenOutcome::kNotZip;
     std::unique_ptr<zip_t, ArchiveDiscard> archive(platform::OpenArchive(path, outcome));
