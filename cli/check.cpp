@@ -48,8 +48,8 @@ std::string FolderOf(const std::string& file) {
 
 class InstallationCheck {
   public:
-    InstallationCheck(std::string folder, std::string moduleFolder)
-        : folder_(std::move(folder)), moduleFolder_(std::move(moduleFolder)) {}
+    InstallationCheck(std::string folder, std::string moduleOption)
+        : folder_(std::move(folder)), moduleOption_(std::move(moduleOption)) {}
 
     Report Run();
 
@@ -67,6 +67,7 @@ class InstallationCheck {
     void CheckErrorFile();
 
     std::string folder_;
+    std::string moduleOption_;
     std::string moduleFolder_;
     std::string settingsBytes_;
     bool settingsRead_ = false;
@@ -226,6 +227,7 @@ void InstallationCheck::CheckLogging() {
 }
 
 void InstallationCheck::CheckModules() {
+    moduleFolder_ = UseModuleFolder(moduleOption_, folder_);
     for (size_t i = 0; i < 3; ++i) {
         const ModuleSpec& spec = kModules[i];
         const std::string subject = std::string("module ") + spec.name;
@@ -380,7 +382,6 @@ Report InstallationCheck::Run() {
             CheckWorkingFolders();
         }
         CheckLogging();
-        OrvaneSetModuleFolder(moduleFolder_.c_str());
         CheckModules();
         if (settingsRead_) {
             CheckAdapter();
@@ -416,8 +417,7 @@ Report RunCheck(const Arguments& arguments) {
                           "no installation folder: give it as DIR, with --install DIR or in "
                           "ORVANE_INSTALL");
     }
-    const std::string modules = arguments.modules.empty() ? folder : arguments.modules;
-    return InstallationCheck(folder, modules).Run();
+    return InstallationCheck(folder, arguments.modules).Run();
 }
 
 }  // namespace orvane::cli

@@ -1,6 +1,7 @@
 // encrypt, decrypt and proxy: the component's text encryption and the proxy
 // settings, which need no initialised installation.
 #include "files.h"
+#include "layout.h"
 #include "requests.h"
 #include "secrets.h"
 #include "settings.h"
@@ -19,11 +20,6 @@ constexpr size_t kMaxClearText = 255;
 // The proxy password comes from its own variable: the user's password in
 // ORVANE_PASSWORD must never end up in the proxy settings by mistake.
 constexpr const char kProxyPasswordVariable[] = "ORVANE_PROXY_PASSWORD";
-
-void UseModuleFolder(const Arguments& arguments) {
-    const std::string& folder = arguments.modules.empty() ? arguments.install : arguments.modules;
-    OrvaneSetModuleFolder(folder.c_str());
-}
 
 Report Failure(const std::string& command, const std::string& problem) {
     Report report;
@@ -71,7 +67,7 @@ Report RunEncrypt(const Arguments& arguments) {
         return UsageError("encrypt", "the text to encrypt is longer than " +
                                          std::to_string(kMaxClearText) + " characters");
     }
-    UseModuleFolder(arguments);
+    UseModuleFolder(arguments.modules, arguments.install);
     std::string cipher;
     if (!Encrypt(clear, &cipher)) {
         return Failure("encrypt", kCryptoMissing);
@@ -88,7 +84,7 @@ Report RunDecrypt(const Arguments& arguments) {
     if (arguments.words.size() != 1) {
         return UsageError("decrypt", "decrypt takes one cipher text");
     }
-    UseModuleFolder(arguments);
+    UseModuleFolder(arguments.modules, arguments.install);
     char result[ORVANE_RESULT_BUFFER_SIZE] = "";
     orvaneClient::Transaction transaction;
     transaction.DecryptString(arguments.words[0].c_str(), result);
@@ -149,7 +145,7 @@ Report RunProxy(const Arguments& arguments) {
                                            std::to_string(sizeof(InParameter::proxyPassword) - 1) +
                                            " characters");
         }
-        UseModuleFolder(arguments);
+        UseModuleFolder(arguments.modules, arguments.install);
         if (!Encrypt(clear, &cipher)) {
             return Failure("proxy", std::string(kCryptoMissing) + "; nothing was written");
         }

@@ -1,6 +1,7 @@
 #include "init.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "files.h"
@@ -52,6 +53,26 @@ std::string ShellWord(const std::string& text) {
     return quoted + "'";
 }
 
+// How to call this program in the commands shown: its bare name when PATH
+// finds it, its path otherwise (as when it runs from the build folder).
+std::string ProgramCall() {
+    const std::string folder = ProgramFolder();
+    const char* path = std::getenv("PATH");
+    std::string list = path == nullptr ? std::string() : path;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(kPathListSeparator, start);
+        if (end == std::string::npos) {
+            end = list.size();
+        }
+        if (end > start && SameFolder(list.substr(start, end - start), folder)) {
+            return "orvane";
+        }
+        start = end + 1;
+    }
+    return ShellWord(JoinPath(folder, "orvane"));
+}
+
 }  // namespace
 
 Report RunInit(const Arguments& arguments) {
@@ -99,7 +120,8 @@ Report RunInit(const Arguments& arguments) {
             report.message = folder + " already holds an installation (" + path +
                              " exists); nothing was changed";
             report.notes.push_back(report.message);
-            report.notes.push_back("see whether it works with: orvane check " + ShellWord(folder));
+            report.notes.push_back("see whether it works with: " + ProgramCall() + " check " +
+                                   ShellWord(folder));
             return report;
         }
     }
@@ -122,6 +144,7 @@ Report RunInit(const Arguments& arguments) {
 
     const SettingsView view(settings);
     const std::string modules = BundledModuleFolder();
+    const std::string orvane = ProgramCall();
     report.lines = {
         "Made an installation in " + folder + ":",
         "  " + settingsPath,
@@ -129,14 +152,14 @@ Report RunInit(const Arguments& arguments) {
         "  " + loggingPath,
         "      the reference logging settings: keep it byte for byte as it is",
         "The modules are those beside the component, in " + modules + ";",
-        "a module placed in the installation folder (or in --modules DIR) is used first.",
+        "modules placed in the installation folder (or in --modules DIR) come first.",
         "",
         "Next:",
-        "  orvane check " + ShellWord(folder),
+        "  " + orvane + " check " + ShellWord(folder),
         "  export ORVANE_INSTALL=" + ShellWord(folder) +
             " ORVANE_RUC=... ORVANE_USUARIO=... ORVANE_CODIGO=...",
-        "  orvane send NUMBER FILE.zip      (asks for the password; or --password-file FILE)",
-        "  orvane query NUMBER",
+        "  " + orvane + " send NUMBER FILE.zip   (asks for the password, or --password-file FILE)",
+        "  " + orvane + " query NUMBER",
     };
     return report;
 }

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "files.h"
+#include "orvane_api.h"
 #include "system.h"
 
 namespace orvane::cli {
@@ -26,6 +28,20 @@ bool FindReferenceFiles(ReferenceFiles* files, std::string* error) {
 
 std::string BundledModuleFolder() {
     return ControllerFolder();
+}
+
+std::string UseModuleFolder(const std::string& option, const std::string& install) {
+    std::string folder = option;
+    if (folder.empty()) {
+        folder = BundledModuleFolder();
+        for (const char* name : kModuleNames) {
+            if (!install.empty() && Exists(JoinPath(install, ModuleFileName(name)))) {
+                folder = install;
+            }
+        }
+    }
+    OrvaneSetModuleFolder(folder.c_str());
+    return folder;
 }
 
 }  // namespace orvane::cli

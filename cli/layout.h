@@ -28,8 +28,18 @@ struct ReferenceFiles {
 // they were looked for, when they are not there.
 bool FindReferenceFiles(ReferenceFiles* files, std::string* error);
 
-// The folder whose modules the component uses when the module folder (or
-// the installation folder) holds none: the controller's own.
+// The folder whose modules the component uses unless told otherwise: the
+// controller's own.
 std::string BundledModuleFolder();
+
+// The outside modules, one place for every command.
+constexpr const char* kModuleNames[] = {"qemo_winipcfg", "qemo_common", "orvane_ws_receptor"};
+
+// Names the folder the component searches first for the outside modules
+// (OrvaneSetModuleFolder) and returns it: `option` (--modules) when given;
+// else the installation folder when it holds one of the modules (an
+// installation that carries its own); else the controller's own folder,
+// named explicitly rather than left to the loader's search.
+std::string UseModuleFolder(const std::string& option, const std::string& install);
 
 }  // namespace orvane::cli

@@ -120,9 +120,7 @@ Report Request::Run() {
         return UsageError(command, error);
     }
 
-    const std::string& modules =
-        arguments_.modules.empty() ? arguments_.install : arguments_.modules;
-    OrvaneSetModuleFolder(modules.c_str());
+    UseModuleFolder(arguments_.modules, arguments_.install);
     orvaneClient::Transaction transaction;
     transaction.InitialClass(arguments_.install.c_str(), credentials.ruc.c_str(),
                              credentials.usuario.c_str(), credentials.password.c_str(),

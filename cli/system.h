@@ -10,8 +10,10 @@
 
 namespace orvane::cli {
 
-// The separator the platform joins paths with.
+// The separator the platform joins paths with, and the one between the
+// folders of PATH.
 extern const char kPathSeparator;
+extern const char kPathListSeparator;
 
 // "folder" + separator + "name" ("name" alone when the folder is empty).
 std::string JoinPath(const std::string& folder, const std::string& name);
@@ -32,6 +34,9 @@ std::string NativePath(const std::string& typed);
 // A new file for writing bytes, created exclusively: nullptr when an entry
 // of that name exists or it cannot be made.
 std::FILE* CreateNewFile(const std::string& path);
+
+// The file name of a module ("libNAME.so", "NAME.dll").
+std::string ModuleFileName(const std::string& bareName);
 
 // A module loaded to check it. It stays loaded for the rest of the process:
 // the libraries it brought in may have registered work for the process's

@@ -29,6 +29,7 @@ std::string RealPath(const std::string& path) {
 
 }  // namespace
 
+const char kPathListSeparator = ':';
 const char kPathSeparator = '/';
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -62,6 +63,10 @@ std::vector<std::string> CommandLineWords(int argc, char** argv) {
 
 std::string NativePath(const std::string& typed) {
     return typed;
+}
+
+std::string ModuleFileName(const std::string& bareName) {
+    return "lib" + bareName + ".so";
 }
 
 std::FILE* CreateNewFile(const std::string& path) {
@@ -101,9 +106,11 @@ ModuleLoad Load(const std::string& file) {
 
 ModuleLoad LoadModuleAsComponent(const std::string& folder, const std::string& bareName) {
     // The component's order: the module folder, then a bare name, which the
-    // loader looks for in LD_LIBRARY_PATH, the run path (the controller's
-    // folder, which is this program's ../lib) and the system's folders.
-    const std::string file = "lib" + bareName + ".so";
+    // loader looks for in LD_LIBRARY_PATH, the controller's run path (its
+    // own folder) and the system's folders. The controller's folder is also
+    // tried by its path, for a loader that does not see whose run path
+    // applies (a sanitizer's dlopen does not).
+    const std::string file = ModuleFileName(bareName);
     std::string passedOver;
     if (!folder.empty()) {
         const std::string inFolder = JoinPath(folder, file);
@@ -116,6 +123,12 @@ ModuleLoad LoadModuleAsComponent(const std::string& folder, const std::string& b
         }
     }
     ModuleLoad load = Load(file);
+    if (load.handle == nullptr) {
+        const std::string beside = JoinPath(ControllerFolder(), file);
+        if (access(beside.c_str(), F_OK) == 0) {
+            load = Load(beside);
+        }
+    }
     load.passedOver = passedOver;
     return load;
 }

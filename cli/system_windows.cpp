@@ -79,6 +79,7 @@ std::string LastErrorText() {
 
 }  // namespace
 
+const char kPathListSeparator = ';';
 const char kPathSeparator = '\\';
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -119,6 +120,10 @@ std::vector<std::string> CommandLineWords(int, char**) {
 
 std::string NativePath(const std::string& typed) {
     return FromWide(ToWide(typed, CP_UTF8), CP_ACP);
+}
+
+std::string ModuleFileName(const std::string& bareName) {
+    return bareName + ".dll";
 }
 
 std::FILE* CreateNewFile(const std::string& path) {

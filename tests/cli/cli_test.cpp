@@ -21,6 +21,9 @@ using orvane_test::WriteBytes;
 
 const std::string kClave = orvane_test::kDemoClave;
 const char kProxySecret[] = "proxy-secreto-9";
+// What the refusal tests put where a password must never go. Not a real
+// password: the refused command line is in the process list while it runs.
+const char kRefusedSecret[] = "refused-secreto-7";
 const char kEndpoint[] = "/ol-ad-tobrisa-ws/ReceptorService.htm";
 
 // Replaces the value of `key` on its line of a settings file; "" as
@@ -37,8 +40,17 @@ void SetSetting(const std::string& file, const std::string& key, const std::stri
     WriteBytes(file, text);
 }
 
-bool InProcessList(const std::string& text) {
-    return orvane_test::OrvaneProcess::ProcessList().find(text) != std::string::npos;
+// The command lines of the processes that show `text` in theirs.
+std::string ShownBy(const std::string& text) {
+    std::string shown;
+    const std::string list = orvane_test::OrvaneProcess::ProcessList();
+    for (size_t at = list.find(text); at != std::string::npos; at = list.find(text, at + 1)) {
+        const size_t start = list.rfind('\n', at);
+        shown += list.substr(start == std::string::npos ? 0 : start + 1,
+                             list.find('\n', at) - (start == std::string::npos ? 0 : start + 1)) +
+                 "\n";
+    }
+    return shown;
 }
 
 class OrvaneCliTest : public ::testing::Test {
@@ -65,6 +77,7 @@ class OrvaneCliTest : public ::testing::Test {
             const std::string bytes = ReadBytes(entry.path().string());
             EXPECT_EQ(bytes.find(kClave), std::string::npos) << entry.path();
             EXPECT_EQ(bytes.find(kProxySecret), std::string::npos) << entry.path();
+            EXPECT_EQ(bytes.find(kRefusedSecret), std::string::npos) << entry.path();
         }
     }
 
@@ -125,14 +138,14 @@ TEST_F(OrvaneCliTest, InitCheckSendQuery) {
 
     // The transaction number typed in UTF-8 reaches the service as the same
     // letters; the password is in no process's command line meanwhile.
-    bool leaked = false;
+    std::string leaked;
     Finished sent =
         orvane.Run({"send",
                     "T-\xC3\xB1"
                     "1",
                     work / "F001.zip", "--install", inst, "--password-file", work / "clave"},
-                   "", [&] { leaked = leaked || InProcessList(kClave); });
-    EXPECT_FALSE(leaked);
+                   "", [&] { leaked += ShownBy(kClave); });
+    EXPECT_EQ(leaked, "");
     ASSERT_EQ(sent.status, 0) << sent.out << sent.err;
     EXPECT_EQ(sent.out.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << sent.out;
     EXPECT_NE(sent.out.find("<numeroTransaccion>T-\xC3\xB1"
@@ -278,12 +291,13 @@ TEST_F(OrvaneCliTest, PasswordOnTheCommandLineIsRefusedBeforeAnythingIsSent) {
     const std::string inst = Init();
     const std::string zip = work / "F001.zip";
     const std::string settings = inst + "/application.properties";
+    const std::string secret = kRefusedSecret;
     const std::vector<std::vector<std::string>> refused = {
-        {"send", "T-1", zip, "--install", inst, "--password", kClave},
-        {"--password=" + kClave, "send", "T-1", zip, "--install", inst},
-        {"query", "T-1", "--install", inst, "--proxy-password", kClave},
-        {"proxy", settings, "true", "127.0.0.1", "3128", "puser", kProxySecret},
-        {"encrypt", kProxySecret},
+        {"send", "T-1", zip, "--install", inst, "--password", secret},
+        {"--password=" + secret, "send", "T-1", zip, "--install", inst},
+        {"query", "T-1", "--install", inst, "--proxy-password", secret},
+        {"proxy", settings, "true", "127.0.0.1", "3128", "puser", secret},
+        {"encrypt", secret},
     };
     const size_t before = RequestsSeen();
     for (const auto& words : refused) {
@@ -317,11 +331,11 @@ TEST_F(OrvaneCliTest, ProgressOnlyOnATerminal) {
         << shown.out;
     // Not a terminal: nothing on standard error. And while the send waits
     // for the service, no process shows the password.
-    bool leaked = false;
-    Finished quiet = orvane.Run(words, "", [&] { leaked = leaked || InProcessList(kClave); });
+    std::string leaked;
+    Finished quiet = orvane.Run(words, "", [&] { leaked += ShownBy(kClave); });
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
-    EXPECT_FALSE(leaked);
+    EXPECT_EQ(leaked, "");
 }
 
 TEST_F(OrvaneCliTest, JsonForSuccessRefusalAndTransportFailures) {
