@@ -15,7 +15,9 @@ namespace orvane::cli {
 
 namespace {
 
-// The outside modules and the entry points the component calls in each.
+// The outside modules and the entry points the component calls in each,
+// in the order of ModuleIndex.
+enum ModuleIndex { kWinipcfg, kCommon, kSoapClient, kModuleCount };
 struct ModuleSpec {
     const char* name;
     const char* role;
@@ -71,7 +73,7 @@ class InstallationCheck {
     std::string moduleFolder_;
     std::string settingsBytes_;
     bool settingsRead_ = false;
-    ModuleLoad modules_[3];
+    ModuleLoad modules_[kModuleCount];
 
     Report report_;
     size_t problems_ = 0;
@@ -100,11 +102,13 @@ bool InstallationCheck::CheckSettings() {
                 "installation with orvane init, or copy it from the one this was made from");
             return false;
         case FileState::kNotAFile:
-            Add(Level::kProblem, kApplicationProperties, "is not a file (-50)");
+            Add(Level::kProblem, kApplicationProperties,
+                "is not a file, so the component refuses the installation");
             return false;
         case FileState::kUnreadable:
             Add(Level::kProblem, kApplicationProperties,
-                "cannot be read (check its permissions): nothing can be sent (-32)");
+                "cannot be read (check its permissions), so the component refuses the "
+                "installation");
             return false;
         case FileState::kRead:
             break;
@@ -187,7 +191,8 @@ void InstallationCheck::CheckLogging() {
                 "missing, so the component refuses the installation (-50)");
             return;
         case FileState::kNotAFile:
-            Add(Level::kProblem, kLoggingProperties, "is not a file (-50)");
+            Add(Level::kProblem, kLoggingProperties,
+                "is not a file, so the component refuses the installation (-52)");
             return;
         case FileState::kUnreadable:
             Add(Level::kProblem, kLoggingProperties,
@@ -228,7 +233,7 @@ void InstallationCheck::CheckLogging() {
 
 void InstallationCheck::CheckModules() {
     moduleFolder_ = UseModuleFolder(moduleOption_, folder_);
-    for (size_t i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < kModuleCount; ++i) {
         const ModuleSpec& spec = kModules[i];
         const std::string subject = std::string("module ") + spec.name;
         const ModuleLoad load = LoadModuleAsComponent(moduleFolder_, spec.name);
@@ -261,7 +266,7 @@ void InstallationCheck::CheckModules() {
 void InstallationCheck::CheckAdapter() {
     const SettingsView settings(settingsBytes_);
     const std::string configured = settings.Value(kDeviceNameKey);
-    const ModuleLoad& module = modules_[0];
+    const ModuleLoad& module = modules_[kWinipcfg];
     if (module.handle == nullptr) {
         return;
     }
@@ -343,8 +348,9 @@ void InstallationCheck::CheckService() {
         return;
     }
     // The SOAP module trusts an authority file that lies beside it.
-    if (modules_[2].handle != nullptr) {
-        const std::string authority = JoinPath(FolderOf(modules_[2].path), "orvane-ca.pem");
+    if (modules_[kSoapClient].handle != nullptr) {
+        const std::string authority =
+            JoinPath(FolderOf(modules_[kSoapClient].path), "orvane-ca.pem");
         if (Exists(authority)) {
             target.caFile = authority;
         }

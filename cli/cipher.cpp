@@ -21,12 +21,13 @@ constexpr size_t kMaxClearText = 255;
 // ORVANE_PASSWORD must never end up in the proxy settings by mistake.
 constexpr const char kProxyPasswordVariable[] = "ORVANE_PROXY_PASSWORD";
 
-Report Failure(const std::string& command, const std::string& problem) {
+// The report of encrypt and decrypt: the text they made.
+Report TextMade(const std::string& command, const std::string& componentText) {
     Report report;
     report.command = command;
-    report.status = kExitFailed;
-    report.message = problem;
-    report.notes.push_back(problem);
+    report.answer = ToTerminalText(componentText);
+    report.message = command + "ed";
+    report.lines.push_back(*report.answer);
     return report;
 }
 
@@ -70,14 +71,9 @@ Report RunEncrypt(const Arguments& arguments) {
     UseModuleFolder(arguments.modules, arguments.install);
     std::string cipher;
     if (!Encrypt(clear, &cipher)) {
-        return Failure("encrypt", kCryptoMissing);
+        return Problem("encrypt", kExitFailed, kCryptoMissing);
     }
-    Report report;
-    report.command = "encrypt";
-    report.answer = ToTerminalText(cipher);
-    report.message = "encrypted";
-    report.lines.push_back(*report.answer);
-    return report;
+    return TextMade("encrypt", cipher);
 }
 
 Report RunDecrypt(const Arguments& arguments) {
@@ -89,16 +85,11 @@ Report RunDecrypt(const Arguments& arguments) {
     orvaneClient::Transaction transaction;
     transaction.DecryptString(arguments.words[0].c_str(), result);
     if (result[0] == '\0') {
-        return Failure("decrypt",
+        return Problem("decrypt", kExitFailed,
                        "the text does not decrypt: it is not a cipher text of this system, or "
                        "the module qemo_common could not be loaded (see orvane check)");
     }
-    Report report;
-    report.command = "decrypt";
-    report.answer = ToTerminalText(result);
-    report.message = "decrypted";
-    report.lines.push_back(*report.answer);
-    return report;
+    return TextMade("decrypt", result);
 }
 
 Report RunProxy(const Arguments& arguments) {
@@ -147,7 +138,8 @@ Report RunProxy(const Arguments& arguments) {
         }
         UseModuleFolder(arguments.modules, arguments.install);
         if (!Encrypt(clear, &cipher)) {
-            return Failure("proxy", std::string(kCryptoMissing) + "; nothing was written");
+            return Problem("proxy", kExitFailed,
+                           std::string(kCryptoMissing) + "; nothing was written");
         }
     }
     orvaneClient::Transaction transaction;
@@ -160,7 +152,7 @@ Report RunProxy(const Arguments& arguments) {
     if (!read || saved.Value(kProxyActiveKey) != active ||
         saved.Value(kProxyAddressKey) != address || saved.Value(kProxyPortKey) != port ||
         saved.Value(kProxyUserKey) != user || saved.Value(kProxyPasswordKey) != cipher) {
-        return Failure("proxy", "the proxy settings could not be written to " + file);
+        return Problem("proxy", kExitFailed, "the proxy settings could not be written to " + file);
     }
     Report report;
     report.command = "proxy";

@@ -80,14 +80,7 @@ Report RunInit(const Arguments& arguments) {
         return UsageError("init", "init takes one folder: orvane init DIR [--url URL]");
     }
     const std::string folder = AbsolutePath(NativePath(arguments.words[0]));
-    Report report;
-    report.command = "init";
-    auto fail = [&](const std::string& problem) {
-        report.status = kExitFailed;
-        report.message = problem;
-        report.notes.push_back(problem);
-        return report;
-    };
+    auto fail = [](const std::string& problem) { return Problem("init", kExitFailed, problem); };
 
     ReferenceFiles reference;
     std::string error;
@@ -116,10 +109,8 @@ Report RunInit(const Arguments& arguments) {
     const std::string loggingPath = JoinPath(folder, kLoggingProperties);
     for (const std::string& path : {settingsPath, loggingPath}) {
         if (Exists(path)) {
-            report.status = kExitFailed;
-            report.message = folder + " already holds an installation (" + path +
-                             " exists); nothing was changed";
-            report.notes.push_back(report.message);
+            Report report = fail(folder + " already holds an installation (" + path +
+                                 " exists); nothing was changed");
             report.notes.push_back("see whether it works with: " + ProgramCall() + " check " +
                                    ShellWord(folder));
             return report;
@@ -138,6 +129,8 @@ Report RunInit(const Arguments& arguments) {
         std::remove(loggingPath.c_str());
         return fail(error);
     }
+    Report report;
+    report.command = "init";
     report.files = {settingsPath, loggingPath};
     report.file = folder;
     report.message = "made an installation in " + folder;

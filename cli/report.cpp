@@ -62,12 +62,17 @@ int Print(const Report& report, bool json) {
     return report.status;
 }
 
-Report UsageError(const std::string& command, const std::string& problem) {
+Report Problem(const std::string& command, ExitStatus status, const std::string& problem) {
     Report report;
     report.command = command;
-    report.status = kExitUsage;
+    report.status = status;
     report.message = problem;
     report.notes.push_back(problem);
+    return report;
+}
+
+Report UsageError(const std::string& command, const std::string& problem) {
+    Report report = Problem(command, kExitUsage, problem);
     report.notes.push_back("run orvane " + (command.empty() ? std::string() : command + " ") +
                            "--help for the usage");
     return report;

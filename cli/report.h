@@ -46,7 +46,10 @@ struct Report {
 // Prints the report and returns its exit status.
 int Print(const Report& report, bool json);
 
-// A report of a usage error.
+// A report of a command that could not do its work; `problem` is its
+// message and is told on standard error.
+Report Problem(const std::string& command, ExitStatus status, const std::string& problem);
+// A report of a usage error: a problem, and where the usage is told.
 Report UsageError(const std::string& command, const std::string& problem);
 
 }  // namespace orvane::cli

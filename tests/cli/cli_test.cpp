@@ -144,7 +144,10 @@ TEST_F(OrvaneCliTest, InitCheckSendQuery) {
                     "T-\xC3\xB1"
                     "1",
                     work / "F001.zip", "--install", inst, "--password-file", work / "clave"},
-                   "", [&] { leaked += ShownBy(kClave); });
+                   "", [&] {
+                       if (leaked.empty())
+                           leaked = ShownBy(kClave);
+                   });
     EXPECT_EQ(leaked, "");
     ASSERT_EQ(sent.status, 0) << sent.out << sent.err;
     EXPECT_EQ(sent.out.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << sent.out;
@@ -332,7 +335,10 @@ TEST_F(OrvaneCliTest, ProgressOnlyOnATerminal) {
     // Not a terminal: nothing on standard error. And while the send waits
     // for the service, no process shows the password.
     std::string leaked;
-    Finished quiet = orvane.Run(words, "", [&] { leaked += ShownBy(kClave); });
+    Finished quiet = orvane.Run(words, "", [&] {
+        if (leaked.empty())
+            leaked = ShownBy(kClave);
+    });
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
     EXPECT_EQ(leaked, "");

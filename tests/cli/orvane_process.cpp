@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "testsupport.h"
@@ -30,6 +33,27 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     pointers.push_back(nullptr);
     return pointers;
 }
+
+// The program's argument and environment arrays, ready for exec.
+class Invocation {
+  public:
+    Invocation(const std::vector<std::string>& words, std::vector<std::string> variables)
+        : args_{ORVANE_PROGRAM}, variables_(std::move(variables)) {
+        args_.insert(args_.end(), words.begin(), words.end());
+        argv_ = Pointers(args_);
+        envp_ = Pointers(variables_);
+    }
+    Invocation(const Invocation&) = delete;
+    Invocation& operator=(const Invocation&) = delete;
+    char* const* argv() const { return argv_.data(); }
+    char* const* envp() const { return envp_.data(); }
+
+  private:
+    std::vector<std::string> args_;
+    std::vector<std::string> variables_;
+    std::vector<char*> argv_;
+    std::vector<char*> envp_;
+};
 
 int ExitStatus(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -57,11 +81,7 @@ Finished OrvaneProcess::Run(const std::vector<std::string>& words, const std::st
                             const std::function<void()>& whileRunning) {
     const std::string stem = folder_ + "/run-" + std::to_string(++runs_);
     WriteBytes(stem + ".in", input);
-    std::vector<std::string> args = {ORVANE_PROGRAM};
-    args.insert(args.end(), words.begin(), words.end());
-    std::vector<std::string> variables = Environment();
-    std::vector<char*> argv = Pointers(args);
-    std::vector<char*> envp = Pointers(variables);
+    const Invocation program(words, Environment());
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -71,11 +91,12 @@ Finished OrvaneProcess::Run(const std::vector<std::string>& words, const std::st
     posix_spawn_file_actions_addopen(&actions, 2, (stem + ".err").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        posix_spawn(&pid, program.argv()[0], &actions, nullptr, program.argv(), program.envp());
     posix_spawn_file_actions_destroy(&actions);
     Finished finished;
     if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
+        ADD_FAILURE() << "cannot start " << program.argv()[0];
         return finished;
     }
     const auto deadline = std::chrono::steady_clock::now() + kLongestRun;
@@ -99,11 +120,7 @@ Finished OrvaneProcess::Run(const std::vector<std::string>& words, const std::st
 
 Finished OrvaneProcess::RunOnTerminal(const std::vector<std::string>& words,
                                       const std::string& waitFor, const std::string& typed) {
-    std::vector<std::string> args = {ORVANE_PROGRAM};
-    args.insert(args.end(), words.begin(), words.end());
-    std::vector<std::string> variables = Environment();
-    std::vector<char*> argv = Pointers(args);
-    std::vector<char*> envp = Pointers(variables);
+    const Invocation program(words, Environment());
     Finished finished;
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
@@ -112,7 +129,7 @@ Finished OrvaneProcess::RunOnTerminal(const std::vector<std::string>& words,
         return finished;
     }
     if (pid == 0) {
-        execve(argv[0], argv.data(), envp.data());
+        execve(program.argv()[0], program.argv(), program.envp());
         _exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + kLongestRun;
@@ -159,10 +176,32 @@ std::string OrvaneProcess::Json(const std::string& out, const std::vector<std::s
 }
 
 std::string OrvaneProcess::ProcessList() {
-    std::string list;
+    std::map<int, int> parents;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
-        std::string line = ReadBytes(entry.path().string() + "/cmdline");
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (command) state ppid ...": the command may hold spaces.
+        const std::string stat = ReadBytes(entry.path().string() + "/stat");
+        const size_t close = stat.rfind(')');
+        int parent = 0;
+        if (close != std::string::npos &&
+            std::sscanf(stat.c_str() + close + 1, " %*c %d", &parent) == 1) {
+            parents[std::stoi(name)] = parent;
+        }
+    }
+    const int self = getpid();
+    std::string list;
+    for (const auto& [pid, parent] : parents) {
+        int ancestor = parent;
+        for (int depth = 0; ancestor > 1 && ancestor != self && depth < 64; ++depth) {
+            auto up = parents.find(ancestor);
+            ancestor = up == parents.end() ? 0 : up->second;
+        }
+        if (ancestor != self)
+            continue;
+        std::string line = ReadBytes("/proc/" + std::to_string(pid) + "/cmdline");
         std::replace(line.begin(), line.end(), '\0', ' ');
         list += line + "\n";
     }

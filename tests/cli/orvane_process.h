@@ -38,7 +38,8 @@ class OrvaneProcess {
     // parsed by Python's json module and joined with "|" (str() of each).
     std::string Json(const std::string& out, const std::vector<std::string>& keys);
 
-    // The command line of every process of the machine, joined.
+    // The command lines of this test's processes (those it started and
+    // theirs), one a line: what any user of the machine can read about them.
     static std::string ProcessList();
 
   private:
