@@ -40,7 +40,9 @@ bool ReadStandardInputLine(std::string* line) {
 
 bool ReadSecret(const SecretSource& source, std::string* secret, std::string* error) {
     if (source.file == "-") {
-        if (!ReadStandardInputLine(secret) || secret->empty()) {
+        const bool read = IsTerminal(StandardStream::kInput) ? ReadHiddenLine(source.prompt, secret)
+                                                             : ReadStandardInputLine(secret);
+        if (!read || secret->empty()) {
             *error = "standard input holds no " + source.what;
             return false;
         }
