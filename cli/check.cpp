@@ -18,12 +18,12 @@ namespace {
 // The outside modules and the entry points the component calls in each,
 // in the order of ModuleIndex.
 enum ModuleIndex { kWinipcfg, kCommon, kSoapClient, kModuleCount };
-struct ModuleSpec {
+struct KnownModule {
     const char* name;
     const char* role;
     const char* entryPoints[4];
 };
-const ModuleSpec kModules[] = {
+const KnownModule kModules[] = {
     {"qemo_winipcfg",
      "the network adapters",
      {"Winipcfg_GetNicAll", "Winipcfg_GetNicDefault", "Winipcfg_GetIP", "Winipcfg_GetMAC"}},
@@ -234,9 +234,9 @@ void InstallationCheck::CheckLogging() {
 void InstallationCheck::CheckModules() {
     moduleFolder_ = UseModuleFolder(moduleOption_, folder_);
     for (size_t i = 0; i < kModuleCount; ++i) {
-        const ModuleSpec& spec = kModules[i];
-        const std::string subject = std::string("module ") + spec.name;
-        const ModuleLoad load = LoadModuleAsComponent(moduleFolder_, spec.name);
+        const KnownModule& known = kModules[i];
+        const std::string subject = std::string("module ") + known.name;
+        const ModuleLoad load = LoadModuleAsComponent(moduleFolder_, known.name);
         if (!load.passedOver.empty()) {
             Add(Level::kNote, subject,
                 "the copy in " + moduleFolder_ + " cannot be loaded (" + load.passedOver +
@@ -244,12 +244,12 @@ void InstallationCheck::CheckModules() {
         }
         if (load.handle == nullptr) {
             Add(Level::kProblem, subject,
-                std::string("cannot be loaded (") + load.error + "): " + spec.role +
+                std::string("cannot be loaded (") + load.error + "): " + known.role +
                     " will not work");
             continue;
         }
         std::string absent;
-        for (const char* entry : spec.entryPoints) {
+        for (const char* entry : known.entryPoints) {
             if (entry != nullptr && ModuleSymbol(load, entry) == nullptr) {
                 absent += (absent.empty() ? "" : ", ") + std::string(entry);
             }
