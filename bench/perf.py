@@ -26,7 +26,6 @@ import threading
 import time
 import zipfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RUC, USUARIO, CLAVE, CODIGO = "20999999991", "DEMOUSR1", "demo-clave-1", "000000000001"
 ENDPOINT = "/ol-ad-tobrisa-ws/ReceptorService.htm"
 
@@ -117,18 +116,9 @@ def make_zip(path, size):
 
 
 def make_install(folder, build, url):
-    os.makedirs(folder)
-    for name in ("log4cplus.properties", "application.properties"):
-        shutil.copy(os.path.join(ROOT, "config", name), folder)
-    settings = os.path.join(folder, "application.properties")
-    with open(settings, "rb") as f:
-        text = f.read().replace(b"http://127.0.0.1:18080" + ENDPOINT.encode(), url.encode())
-    with open(settings, "wb") as f:
-        f.write(text)
-    lib = os.path.join(build, "lib")
-    for name in os.listdir(lib):
-        if name.startswith("lib") and ".so" in name:
-            shutil.copy(os.path.join(lib, name), folder)
+    """An installation folder as users make one: orvane init (the modules stay
+    beside the controller in BUILD_DIR/lib)."""
+    run([os.path.join(build, "bin", "orvane"), "init", folder, "--url", url])
 
 
 class Capture(http.server.BaseHTTPRequestHandler):

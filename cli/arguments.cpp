@@ -1,0 +1,105 @@
+#include "arguments.h"
+
+#include <cstdlib>
+
+namespace orvane::cli {
+
+namespace {
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : value;
+}
+
+// Options that would put a secret where every user of the machine can read
+// it (the process list) and where it outlives the command (shell history).
+const char* const kSecretOptions[] = {"--password", "--proxy-password", "--clave"};
+
+struct ValueOption {
+    const char* name;
+    std::string Arguments::*field;
+};
+const ValueOption kValueOptions[] = {
+    {"--install", &Arguments::install}, {"--modules", &Arguments::modules},
+    {"--ruc", &Arguments::ruc},         {"--usuario", &Arguments::usuario},
+    {"--codigo", &Arguments::codigo},   {"--password-file", &Arguments::passwordFile},
+    {"--url", &Arguments::url},
+};
+
+}  // namespace
+
+const char kHowToGiveAPassword[] =
+    "give it in a file (--password-file FILE, \"-\" for standard input), in the environment "
+    "(ORVANE_PASSWORD; ORVANE_PROXY_PASSWORD for the proxy password and the text to encrypt), "
+    "or type it when asked";
+
+bool ParseArguments(const std::vector<std::string>& words, Arguments* arguments,
+                    std::string* error) {
+    Arguments& a = *arguments;
+    a.install = Environment("ORVANE_INSTALL");
+    a.ruc = Environment("ORVANE_RUC");
+    a.usuario = Environment("ORVANE_USUARIO");
+    a.codigo = Environment("ORVANE_CODIGO");
+    for (const std::string& word : words) {
+        if (word == "--json") {
+            a.json = true;
+        }
+    }
+    bool optionsEnded = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            if (a.command.empty()) {
+                a.command = word;
+            } else {
+                a.words.push_back(word);
+            }
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        for (const char* secret : kSecretOptions) {
+            if (name == secret) {
+                *error =
+                    "passwords are never taken on the command line (every user of the "
+                    "machine could read it in the process list, and it would stay in the "
+                    "shell's history): " +
+                    std::string(kHowToGiveAPassword);
+                return false;
+            }
+        }
+        if (word == "--json") {
+            continue;
+        }
+        if (word == "--help" || word == "-h") {
+            a.help = true;
+            continue;
+        }
+        bool known = false;
+        for (const ValueOption& option : kValueOptions) {
+            if (name != option.name) {
+                continue;
+            }
+            known = true;
+            if (equals != std::string::npos) {
+                a.*option.field = word.substr(equals + 1);
+            } else if (i + 1 < words.size()) {
+                a.*option.field = words[++i];
+            } else {
+                *error = "missing value after " + name;
+                return false;
+            }
+        }
+        if (!known) {
+            *error = "unknown option " + name;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,45 @@
+// Where the program finds what installations are made from, in one place.
+//
+// Installed and built alike, the program sits in PREFIX/bin, the reference
+// settings files in PREFIX/share/orvane (the reference log4cplus.properties
+// and the application.properties template, copied there from config/ by the
+// build) and the controller with the outside modules in PREFIX/lib. An
+// installation folder made by `orvane init` holds only the two settings
+// files: the modules are those beside the controller, which finds them
+// through its own folder.
+#pragma once
+
+#include <string>
+
+namespace orvane::cli {
+
+constexpr const char kApplicationProperties[] = "application.properties";
+constexpr const char kLoggingProperties[] = "log4cplus.properties";
+// The file in which the component records failed starts.
+constexpr const char kInitErrorFile[] = "ERROR_orvane_inicializar.txt";
+
+struct ReferenceFiles {
+    std::string folder;
+    std::string logging;           // the reference log4cplus.properties
+    std::string settingsTemplate;  // the application.properties template
+};
+
+// The reference files of this program. False, with `error` naming where
+// they were looked for, when they are not there.
+bool FindReferenceFiles(ReferenceFiles* files, std::string* error);
+
+// The folder whose modules the component uses unless told otherwise: the
+// controller's own.
+std::string BundledModuleFolder();
+
+// The outside modules, one place for every command.
+constexpr const char* kModuleNames[] = {"qemo_winipcfg", "qemo_common", "orvane_ws_receptor"};
+
+// Names the folder the component searches first for the outside modules
+// (OrvaneSetModuleFolder) and returns it: `option` (--modules) when given;
+// else the installation folder when it holds one of the modules (an
+// installation that carries its own); else the controller's own folder,
+// named explicitly rather than left to the loader's search.
+std::string UseModuleFolder(const std::string& option, const std::string& install);
+
+}  // namespace orvane::cli
