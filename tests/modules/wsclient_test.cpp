@@ -30,11 +30,16 @@ using orvane_test::WriteBytes;
 
 const std::string kModuleFile = std::string(ORVANE_LIB_DIR) + "/liborvane_ws_receptor.so";
 
-// The module, loaded from `path` for the object's life.
+// The module, loaded from `path` for the object's life. What it depends on
+// stays loaded once it came, as in a host that loads it through the
+// controller (and as LeakSanitizer needs: libraries with thread-local data
+// that come and go leave it stale descriptors to trip over).
 class Module {
   public:
     explicit Module(const std::string& path = kModuleFile)
         : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        static void* const kDependencies = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NODELETE);
+        (void)kDependencies;
         if (handle_ == nullptr) {
             ADD_FAILURE() << dlerror();
             return;
