@@ -19,6 +19,7 @@ const char kProgram[] =
     "  decrypt CIPHER          print the clear text of a cipher text\n"
     "  proxy FILE ACTIVE ADDRESS PORT USER\n"
     "                          write the proxy settings into a settings file\n"
+    "  verify-log [FILE...]    check the seal of sealed logs, block by block\n"
     "\n"
     "Options of every command:\n"
     "  --install DIR           the installation folder (default: $ORVANE_INSTALL)\n"
@@ -51,7 +52,9 @@ const char kProgram[] =
     "     (check: the installation is in order but the service does not answer)\n"
     "  4  the request may have reached the service: query before sending again\n"
     "  5  the component refused the installation (check: it does not work)\n"
-    "  6  init, encrypt, decrypt or proxy could not do its work\n";
+    "  6  init, encrypt, decrypt or proxy could not do its work (verify-log: a\n"
+    "     file cannot be read)\n"
+    "  7  verify-log: not every block of the sealed logs verifies\n";
 
 const char kInit[] =
     "Usage: orvane init DIR [--url URL] [--json]\n"
@@ -80,6 +83,24 @@ const char kCheck[] =
     "\n"
     "Exit status 0 when all is well, 5 when the installation does not work, 3\n"
     "when it is in order but the service does not answer.\n";
+
+const char kVerifyLog[] =
+    "Usage: orvane verify-log [FILE...] [--install DIR] [--json]\n"
+    "\n"
+    "Checks sealed logs block by block: each FILE, or else the installation's\n"
+    "visor_sucesos.log and the dated archives the daily rotation made of it\n"
+    "(visor_sucesos_YYYY_MM_DD.log). For each block: its position, its lines,\n"
+    "the time span of its records, and whether its signature line matches the\n"
+    "SHA-1 of its bytes; bytes after the last signature line (an append that\n"
+    "never finished) are told apart. A digest cannot tell which line of a\n"
+    "block changed, and it has no secret key: the seal shows changes made by\n"
+    "anyone who does not also recompute the signature lines, not those of a\n"
+    "determined forger. Blocks swapped or removed whole still verify one by\n"
+    "one; a block whose records are older than the block before is marked.\n"
+    "\n"
+    "Exit status 0 when every block verifies and nothing follows the last one,\n"
+    "7 when a block does not match, a file is not a sealed log or has unsealed\n"
+    "bytes at its end, 6 when a file cannot be read.\n";
 
 const char kSend[] =
     "Usage: orvane send NUMBER ZIPFILE [--install DIR] [--ruc R] [--usuario U]\n"
@@ -134,7 +155,7 @@ struct Help {
     const char* text;
 };
 const Help kHelps[] = {
-    {"", kProgram},    {"init", kInit},       {"check", kCheck},     {"send", kSend},
+    {"", kProgram},    {"init", kInit},       {"check", kCheck},     {"verify-log", kVerifyLog},     {"send", kSend},
     {"query", kQuery}, {"encrypt", kEncrypt}, {"decrypt", kDecrypt}, {"proxy", kProxy},
 };
 

@@ -16,6 +16,7 @@
 #include "requests.h"
 #include "system.h"
 #include "terminal.h"
+#include "verifylog.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ struct Command {
 const Command kCommands[] = {
     {"init", RunInit},       {"check", RunCheck},     {"send", RunSend},   {"query", RunQuery},
     {"encrypt", RunEncrypt}, {"decrypt", RunDecrypt}, {"proxy", RunProxy},
+    {"verify-log", RunVerifyLog},
 };
 
 // Paths typed by the user, in the platform's bytes; the installation

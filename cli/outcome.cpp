@@ -84,6 +84,8 @@ const char* OutcomeWord(ExitStatus status) {
             return "installation";
         case kExitFailed:
             return "failed";
+        case kExitAltered:
+            return "altered";
     }
     return "failed";
 }

@@ -19,8 +19,12 @@ enum ExitStatus {
     kExitMaybeSent = 4,
     // The installation was refused (or `check` found it does not work).
     kExitInstallation = 5,
-    // A command without a request failed (init, encrypt, decrypt, proxy).
+    // A command without a request failed (init, encrypt, decrypt, proxy;
+    // verify-log: a file could not be read).
     kExitFailed = 6,
+    // verify-log: a block does not match its signature line, a file is not a
+    // sealed log, or unsealed bytes follow the last signature line.
+    kExitAltered = 7,
 };
 
 // The outcome words of --json, one per exit status.

@@ -42,6 +42,9 @@ JsonObject ToJson(const Report& report) {
     if (report.hasFindings) {
         json.Objects("findings", report.findings);
     }
+    if (report.hasLogs) {
+        json.Objects("logs", report.logs);
+    }
     return json;
 }
 

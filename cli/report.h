@@ -15,7 +15,11 @@
 //                decrypt, or null
 //   file         the path of the acknowledgement or response file, or null
 //   files        the files the command wrote (paths)
-// plus, for check, "findings": [{"level", "subject", "text"}].
+// plus, for check, "findings": [{"level", "subject", "text"}], and for
+// verify-log, "logs": [{"file", "result", "broken", "tail_offset",
+// "tail_bytes", "tail_lines", "blocks": [{"block", "offset", "bytes",
+// "first_line", "last_line", "records", "first_time", "last_time",
+// "signature", "digest", "verified", "out_of_order"}]}].
 #pragma once
 
 #include <optional>
@@ -38,6 +42,8 @@ struct Report {
     std::vector<std::string> files;
     std::vector<JsonObject> findings;  // check only
     bool hasFindings = false;
+    std::vector<JsonObject> logs;  // verify-log only
+    bool hasLogs = false;
 
     std::vector<std::string> lines;  // for people: standard output
     std::vector<std::string> notes;  // for people: standard error

@@ -433,3 +433,71 @@ TEST_F(OrvaneCliTest, EncryptDecryptAndProxySettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// From verify-log's --json: "result:blocks:verified" for each log, joined by
+// spaces, as a JSON parser reads them.
+std::string LogResults(orvane_test::OrvaneProcess& orvane, const std::string& folder,
+                       const std::string& out) {
+    const std::string file = folder + "/verify.json";
+    WriteBytes(file, out);
+    const std::string summary = orvane_test::RunCommand(
+        ORVANE_PYTHON
+        " -c 'import json, sys; o = json.loads(open(sys.argv[1]).read()"
+        ".splitlines()[-1]); print(\" \".join(\"%s:%d:%d\" % (l[\"result\"], "
+        "len(l[\"blocks\"]), sum(b[\"verified\"] for b in l[\"blocks\"])) "
+        "for l in o[\"logs\"]))' " +
+        file);
+    (void)orvane;
+    return summary.substr(0, summary.find('\n'));
+}
+
+}  // namespace
+
+TEST_F(OrvaneCliTest, VerifyLogChecksTheSealedLogsOfAnInstallation) {
+    StartReceptor();
+    const std::string inst = Init();
+    ASSERT_EQ(Send(inst, "T-V1").status, 0);
+    ASSERT_EQ(Send(inst, "T-V2").status, 0);  // each run seals a block
+    const std::string visor = inst + "/visor_sucesos.log";
+    // An archive the daily rotation made is checked too, first.
+    WriteBytes(inst + "/visor_sucesos_2026_01_02.log", ReadBytes(visor));
+
+    Finished clean = orvane.Run({"verify-log", "--install", inst, "--json"});
+    EXPECT_EQ(clean.status, 0) << clean.out;
+    EXPECT_EQ(LogResults(orvane, work.path(), clean.out), "verified:2:2 verified:2:2");
+
+    struct Case {
+        const char* label;
+        std::string bytes;
+        int status;
+        std::string results;
+    } cases[] = {
+        {"one changed byte",
+         [&] {
+             std::string b = ReadBytes(visor);
+             b[3] = b[3] == '6' ? '7' : '6';  // the year of the first block's first record
+             return b;
+         }(),
+         7, "broken:2:1"},
+        {"an unsealed tail", ReadBytes(visor) + "2026-01-03 10:00:00 INFO  a medias\r\n", 7,
+         "unsealed-tail:2:2"},
+        {"not a sealed log", "just text\r\n", 7, "not-a-sealed-log:0:0"},
+        {"an empty file", "", 0, "verified:0:0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string file = work / "altered.log";
+        WriteBytes(file, c.bytes);
+        Finished checked = orvane.Run({"verify-log", file, "--json"});
+        EXPECT_EQ(checked.status, c.status) << checked.out;
+        EXPECT_EQ(LogResults(orvane, work.path(), checked.out), c.results);
+        Finished forPeople = orvane.Run({"verify-log", file});
+        EXPECT_EQ(forPeople.status, c.status);
+    }
+    Finished broken = orvane.Run({"verify-log", work / "altered.log", visor});
+    EXPECT_NE(broken.out.find("every block verifies"), std::string::npos) << broken.out;
+    Finished missing = orvane.Run({"verify-log", work / "none.log"});
+    EXPECT_EQ(missing.status, 6);
+}
