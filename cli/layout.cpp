@@ -27,7 +27,16 @@ bool FindReferenceFiles(ReferenceFiles* files, std::string* error) {
 }
 
 std::string BundledModuleFolder() {
-    return ControllerFolder();
+    // Installed, the modules lie in the controller's subfolder "orvane";
+    // in the build folder, beside it.
+    const std::string controller = ControllerFolder();
+    const std::string installed = JoinPath(controller, "orvane");
+    for (const char* name : kModuleNames) {
+        if (Exists(JoinPath(installed, ModuleFileName(name)))) {
+            return installed;
+        }
+    }
+    return controller;
 }
 
 std::string UseModuleFolder(const std::string& option, const std::string& install) {

@@ -3,7 +3,8 @@
 // Installed and built alike, the program sits in PREFIX/bin, the reference
 // settings files in PREFIX/share/orvane (the reference log4cplus.properties
 // and the application.properties template, copied there from config/ by the
-// build) and the controller with the outside modules in PREFIX/lib. An
+// build) and the controller in PREFIX/lib with the outside modules beside it
+// (the build) or in PREFIX/lib/orvane (an installation). An
 // installation folder made by `orvane init` holds only the two settings
 // files: the modules are those beside the controller, which finds them
 // through its own folder.
@@ -29,7 +30,8 @@ struct ReferenceFiles {
 bool FindReferenceFiles(ReferenceFiles* files, std::string* error);
 
 // The folder whose modules the component uses unless told otherwise: the
-// controller's own.
+// controller's subfolder "orvane" where an installation put them, else the
+// controller's own folder (the build folder).
 std::string BundledModuleFolder();
 
 // The outside modules, one place for every command.

@@ -11,7 +11,7 @@ packages=(
     liblog4cplus-dev libzip-dev zlib1g-dev libssl-dev openssl
     libgtest-dev libgmock-dev libbenchmark-dev
     libcpp-httplib-dev libpugixml-dev libdeflate-dev libcurl4-openssl-dev
-    python3 python3-zeep zip tinyproxy-bin
+    python3 python3-zeep zip tinyproxy-bin lintian dpkg-dev
 )
 
 missing=()

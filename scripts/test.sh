@@ -4,9 +4,11 @@
 #   2. the Windows sets (x86_64 and i686), cross-built and run under Wine,
 #      with the checks that compare the two platforms (build-win64/,
 #      build-win32/);
-#   3. the Linux suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+#   3. the Debian packages: built, checked with lintian, installed, used and
+#      purged (build-deb/, scripts/test-packages.sh);
+#   4. the Linux suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (build-asan/);
-#   4. every fuzzer for a fixed number of inputs from its kept corpus
+#   5. every fuzzer for a fixed number of inputs from its kept corpus
 #      (build-fuzz/, clang and libFuzzer).
 # Any failure, sanitizer report or fuzzer finding fails the run.
 #   ORVANE_QUICK=1         only step 1
@@ -36,6 +38,9 @@ else
             --output-on-failure -j "$jobs" </dev/null
     done
 fi
+
+step "Debian packages"
+bash "$root/scripts/test-packages.sh"
 
 step "Linux suite with AddressSanitizer and UndefinedBehaviorSanitizer"
 asan="${ORVANE_ASAN_BUILD_DIR:-$root/build-asan}"
