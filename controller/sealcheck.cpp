@@ -87,6 +87,9 @@ class SealedLogCheck {
     // read yet, and then its following pieces (`ends`: the piece reaches
     // the line's LF, which is not part of it).
     void LongLineStart(const char* line, size_t length);
+    // A line that is a record of the block: its place, its time, and the
+    // line end before it fed at last.
+    void StartRecord(const char* line, size_t length);
     void LongLinePiece(const char* piece, size_t length, bool ends);
     void Feed(const char* data, size_t size) {
         sha_.Input(reinterpret_cast<const unsigned char*>(data), size);
@@ -158,12 +161,17 @@ void SealedLogCheck::Line(const char* line, size_t length, size_t end, int64_t o
         block_.firstLine = lineNumber_ + 1;
         return;
     }
+    StartRecord(line, length);
+    Feed(line, length);
+    heldLineEnd_ = end;
+}
+
+void SealedLogCheck::StartRecord(const char* line, size_t length) {
     if (block_.firstLine == 0) {
         block_.firstLine = lineNumber_;
     }
+    // The line end held back belongs to the block after all.
     FeedHeldLineEnd();
-    Feed(line, length);
-    heldLineEnd_ = end;
     ++block_.records;
     char time[20];
     if (RecordTime(line, length, time)) {
@@ -176,18 +184,7 @@ void SealedLogCheck::Line(const char* line, size_t length, size_t end, int64_t o
 
 void SealedLogCheck::LongLineStart(const char* line, size_t length) {
     ++lineNumber_;
-    if (block_.firstLine == 0) {
-        block_.firstLine = lineNumber_;
-    }
-    FeedHeldLineEnd();
-    ++block_.records;
-    char time[20];
-    if (RecordTime(line, length, time)) {
-        if (block_.firstTime[0] == '\0') {
-            std::memcpy(block_.firstTime, time, sizeof(time));
-        }
-        std::memcpy(block_.lastTime, time, sizeof(time));
-    }
+    StartRecord(line, length);
     FeedHoldingCr(line, length);
 }
 
