@@ -105,7 +105,7 @@ Verdict JudgeRequest(int r, const std::string& answerCode, const std::string& wh
         // The MAYBE_SENT codes, and any code this tool does not know.
         return {kExitMaybeSent, what + " may have reached the service" + queryFirst};
     }
-    if (r >= -52 && r <= -49) {
+    if (r >= -53 && r <= -49) {
         return {kExitInstallation, "the component refused the installation (" + std::to_string(r) +
                                        "): nothing was sent; run orvane check to see why"};
     }
@@ -117,9 +117,8 @@ Verdict JudgeRequest(int r, const std::string& answerCode, const std::string& wh
             kExitMaybeSent,
             "the service answered, but its response file could not be handed over" + queryFirst};
     }
-    // -98 comes from a failed preparation of the installation and from an
-    // unexpected failure in the middle of a request alike: the tool cannot
-    // tell which, so it assumes the worse.
+    // -98: an unexpected failure in the middle of a request, which may have
+    // been sent.
     return {kExitMaybeSent, "an unexpected failure inside the component (" + std::to_string(r) +
                                 "); " + what + " may have reached the service" + queryFirst};
 }

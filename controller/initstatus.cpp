@@ -15,7 +15,7 @@ const char* InitFailureMessage(int32_t status) {
             return "El archivo log4cplus.properties no tiene los valores correctos o han sido "
                    "modificados, DEBERA DE RESTAURAR el archivo original.";
         case kStatusInternal:
-            return "Error interno del componente.";
+            return "Error interno del componente al inicializar.";
         default:
             return nullptr;
     }

@@ -14,7 +14,9 @@ enum InitStatus : int32_t {
     kStatusLoggingAltered = -52,
     // The installation was valid, but its preparation failed unexpectedly
     // (memory exhausted): the component does not work rather than work half.
-    kStatusInternal = -98,
+    // A status of its own, apart from the -98 of a request, so that a host
+    // can tell a refused start from a failure in the middle of a request.
+    kStatusInternal = -53,
 };
 
 // The fixed message of a failure status, or nullptr for any other value.

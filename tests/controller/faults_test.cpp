@@ -482,8 +482,8 @@ TEST_F(FaultsTest, UnexpectedFailureInsideTheStartIsAFailureStatus) {
     Init(t, install);
     OrvaneSetFaultHook(nullptr);
     auto [r, text] = Status(t);
-    EXPECT_EQ(r, -98);
-    EXPECT_EQ(text, "-98|Error interno del componente.");
+    EXPECT_EQ(r, -53);
+    EXPECT_EQ(text, "-53|Error interno del componente al inicializar.");
 }
 
 TEST_F(FaultsTest, LoggedValuesCannotForgeRecords) {
