@@ -12,12 +12,13 @@
 
 #include <string>
 
+#include "orvane_installation.h"
+
 namespace orvane::cli {
 
-constexpr const char kApplicationProperties[] = "application.properties";
-constexpr const char kLoggingProperties[] = "log4cplus.properties";
-// The file in which the component records failed starts.
-constexpr const char kInitErrorFile[] = "ERROR_orvane_inicializar.txt";
+using orvane::kApplicationProperties;
+using orvane::kInitErrorFile;  // where the component records failed starts
+using orvane::kLoggingProperties;
 
 struct ReferenceFiles {
     std::string folder;

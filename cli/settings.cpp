@@ -2,25 +2,6 @@
 
 namespace orvane::cli {
 
-const char* const kRequiredKeys[17] = {
-    "authentication.guid",
-    "configuration.pathApplication",
-    "configuration.pathAttachIn",
-    "configuration.pathAttachOut",
-    "configuration.pathSourceIn",
-    "configuration.pathSourceOut",
-    "configuration.maskMoveToIn",
-    "configuration.deviceName",
-    "configuration.generateResponse",
-    "configuration.activeMtom",
-    "proxy.active",
-    "proxy.address",
-    "proxy.namedomine",
-    "proxy.password",
-    "proxy.port",
-    "proxy.user",
-    "webservices.send",
-};
 
 namespace {
 

@@ -11,24 +11,23 @@
 #include <map>
 #include <string>
 
+#include "orvane_installation.h"
+
 namespace orvane::cli {
 
 // The seventeen settings the component requires, in the order it checks
-// them. They are part of the system's contract, kept in step by hand with
-// orvane::kRequiredKeys of the controller (controller/installation.h),
-// which is not a public header.
-extern const char* const kRequiredKeys[17];
-
-constexpr const char kServiceAddressKey[] = "webservices.send";
-constexpr const char kDeviceNameKey[] = "configuration.deviceName";
-constexpr const char kPathApplicationKey[] = "configuration.pathApplication";
-constexpr const char kPathAttachInKey[] = "configuration.pathAttachIn";
-constexpr const char kPathSourceInKey[] = "configuration.pathSourceIn";
-constexpr const char kProxyActiveKey[] = "proxy.active";
-constexpr const char kProxyAddressKey[] = "proxy.address";
-constexpr const char kProxyPortKey[] = "proxy.port";
-constexpr const char kProxyUserKey[] = "proxy.user";
-constexpr const char kProxyPasswordKey[] = "proxy.password";
+// them, and the keys the tool reads: the installation contract.
+using orvane::kRequiredKeys;
+constexpr const char* kServiceAddressKey = orvane::key::kServiceAddress;
+constexpr const char* kDeviceNameKey = orvane::key::kDeviceName;
+constexpr const char* kPathApplicationKey = orvane::key::kPathApplication;
+constexpr const char* kPathAttachInKey = orvane::key::kPathAttachIn;
+constexpr const char* kPathSourceInKey = orvane::key::kPathSourceIn;
+constexpr const char* kProxyActiveKey = orvane::key::kProxyActive;
+constexpr const char* kProxyAddressKey = orvane::key::kProxyAddress;
+constexpr const char* kProxyPortKey = orvane::key::kProxyPort;
+constexpr const char* kProxyUserKey = orvane::key::kProxyUser;
+constexpr const char* kProxyPasswordKey = orvane::key::kProxyPassword;
 
 class SettingsView {
   public:
