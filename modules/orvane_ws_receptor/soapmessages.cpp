@@ -1,6 +1,7 @@
 #include "soapmessages.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <pugixml.hpp>
 #include <random>
@@ -26,14 +27,18 @@ const char kXmlContentType[] = "text/xml; charset=utf-8";
 // Hexadecimal digits from the system's random source: attachment names and
 // MIME boundaries must not be guessable from one request to the next, but
 // they protect no secret.
-std::string Hex(size_t bytes) {
+// One source serves a request's names: opening it costs more than drawing.
+std::string Hex(std::random_device& source, size_t bytes) {
     static const char kDigits[] = "0123456789abcdef";
-    std::random_device source;
     std::string out;
+    uint32_t value = 0;
     for (size_t i = 0; i < bytes; ++i) {
-        unsigned value = source() & 0xFF;
-        out.push_back(kDigits[value >> 4]);
+        if (i % 4 == 0) {
+            value = source();
+        }
+        out.push_back(kDigits[(value >> 4) & 15]);
         out.push_back(kDigits[value & 15]);
+        value >>= 8;
     }
     return out;
 }
@@ -134,7 +139,8 @@ std::string MtomTail(const std::string& boundary) {
 }  // namespace
 
 MimeNames DrawMimeNames() {
-    return {"zip-" + Hex(8) + "@orvane", "orvane-" + Hex(16)};
+    std::random_device source;
+    return {"zip-" + Hex(source, 8) + "@orvane", "orvane-" + Hex(source, 16)};
 }
 
 StreamedBody BuildStreamedSendBody(const Credentials& credentials, const SendFields& fields,
