@@ -126,8 +126,8 @@ class Service:
                 raise AssertionError("the receptor did not start")
             installation.set_url(
                 "http://127.0.0.1:%s/ol-ad-tobrisa-ws/ReceptorService.htm" % port)
-            # The acknowledgement names the transaction.
-            self.send_mark = "<numeroTransaccion>T-0001</numeroTransaccion>"
+            # The receptor's acknowledgement of an accepted send.
+            self.send_mark = "<estado>ACEPTADO</estado>"
         else:
             # The stand-in answers a send with the plan's text and a query
             # with the response file that the plan names.
