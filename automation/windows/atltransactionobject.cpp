@@ -245,37 +245,41 @@ HRESULT CatlTransactionObject::ReceiveFile(BSTR parametroConsulta, int* r,
 }
 
 HRESULT CatlTransactionObject::SetPathApplication(BSTR a) {
-    return Contained([&]() -> HRESULT {
-        core_.SetPathApplication(View(a));
-        return S_OK;
-    });
+    return Store(&CatlTransaction::SetPathApplication, a);
 }
 
 HRESULT CatlTransactionObject::SetRuc(BSTR a) {
-    return Contained([&]() -> HRESULT {
-        core_.SetRuc(View(a));
-        return S_OK;
-    });
+    return Store(&CatlTransaction::SetRuc, a);
 }
 
 HRESULT CatlTransactionObject::SetUsuario(BSTR a) {
-    return Contained([&]() -> HRESULT {
-        core_.SetUsuario(View(a));
-        return S_OK;
-    });
+    return Store(&CatlTransaction::SetUsuario, a);
 }
 
 HRESULT CatlTransactionObject::SetPassword(BSTR a) {
+    return Store(&CatlTransaction::SetPassword, a);
+}
+
+HRESULT CatlTransactionObject::SetCodigoEnvio(BSTR a) {
+    return Store(&CatlTransaction::SetCodigoEnvio, a);
+}
+
+HRESULT CatlTransactionObject::Store(Setter setter, BSTR text) {
     return Contained([&]() -> HRESULT {
-        core_.SetPassword(View(a));
+        (core_.*setter)(View(text));
         return S_OK;
     });
 }
 
-HRESULT CatlTransactionObject::SetCodigoEnvio(BSTR a) {
+HRESULT CatlTransactionObject::Cipher(CipherMethod method, BSTR cadena, int* r, BSTR* resultado) {
+    if (r == nullptr || resultado == nullptr) {
+        return E_POINTER;
+    }
+    *resultado = nullptr;
     return Contained([&]() -> HRESULT {
-        core_.SetCodigoEnvio(View(a));
-        return S_OK;
+        std::u16string result;
+        (core_.*method)(View(cadena), *r, result);
+        return Hand(result, resultado);
     });
 }
 
@@ -300,27 +304,11 @@ HRESULT CatlTransactionObject::GetPathInterop(int* r, BSTR* pathInterop) {
 }
 
 HRESULT CatlTransactionObject::EncryptString(BSTR cadena, int* r, BSTR* resultado) {
-    if (r == nullptr || resultado == nullptr) {
-        return E_POINTER;
-    }
-    *resultado = nullptr;
-    return Contained([&]() -> HRESULT {
-        std::u16string result;
-        core_.EncryptString(View(cadena), *r, result);
-        return Hand(result, resultado);
-    });
+    return Cipher(&CatlTransaction::EncryptString, cadena, r, resultado);
 }
 
 HRESULT CatlTransactionObject::DecryptString(BSTR cadena, int* r, BSTR* resultado) {
-    if (r == nullptr || resultado == nullptr) {
-        return E_POINTER;
-    }
-    *resultado = nullptr;
-    return Contained([&]() -> HRESULT {
-        std::u16string result;
-        core_.DecryptString(View(cadena), *r, result);
-        return Hand(result, resultado);
-    });
+    return Cipher(&CatlTransaction::DecryptString, cadena, r, resultado);
 }
 
 HRESULT CatlTransactionObject::SaveProxySetting(BSTR fileProperties, BSTR pActive, BSTR pIp,

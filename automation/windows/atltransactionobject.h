@@ -14,6 +14,9 @@
 #include <ocidl.h>
 #include <windows.h>
 
+#include <string>
+#include <string_view>
+
 #include "atltransaction.h"
 #include "orvane_export_idl.h"
 #include "servermodule.h"
@@ -82,6 +85,11 @@ class CatlTransactionObject final : public IatlTransaction, public IProvideClass
 
     CatlTransactionObject(IUnknown* outer, ITypeInfo* interfaceInfo, ITypeInfo* classInfo);
     ~CatlTransactionObject();
+
+    using Setter = void (CatlTransaction::*)(std::u16string_view);
+    using CipherMethod = void (CatlTransaction::*)(std::u16string_view, int&, std::u16string&);
+    HRESULT Store(Setter setter, BSTR text);
+    HRESULT Cipher(CipherMethod method, BSTR cadena, int* r, BSTR* resultado);
 
     ModuleLock moduleLock_;
     OwnUnknown own_;
