@@ -7,6 +7,8 @@
 
 namespace orvaneClient {
 
+using orvane::platform::ClassesRootRead;
+
 namespace {
 const char16_t kProgId[] = u"orvane_export.atlTransaction.1";
 const uint32_t kRegisteredPathSize = 255;
@@ -28,16 +30,19 @@ bool Transaction::ReadRegedit(const char16_t* progId, char* path, uint32_t size)
     if (!orvane::platform::ClassIdFromProgId(progId, &classId)) {
         return false;
     }
+    // "InprocServer" stands in only for a class without an "InprocServer32"
+    // key: a key that is there but unreadable ends the lookup, since the
+    // older key may name a folder the class no longer uses.
     const std::string keys[] = {"CLSID\\" + classId + "\\InprocServer32",
                                 "CLSID\\" + classId + "\\InprocServer"};
-    bool read = false;
+    ClassesRootRead outcome = ClassesRootRead::KeyNotOpened;
     for (const std::string& key : keys) {
-        if (orvane::platform::ReadClassesRootDefault(key, path, size)) {
-            read = true;
+        outcome = orvane::platform::ReadClassesRootDefault(key, path, size);
+        if (outcome != ClassesRootRead::KeyNotOpened) {
             break;
         }
     }
-    if (!read) {
+    if (outcome != ClassesRootRead::Read) {
         path[0] = '\0';
         return false;
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the Windows build and its tests under Wine need: the mingw-w64
-# cross compilers, Debian's mingw zlib, 64-bit and 32-bit Wine, and a deb-src
-# entry so that scripts/windows-deps.sh can fetch Debian's source packages.
+# cross compilers (with widl), Debian's mingw zlib, 64-bit and 32-bit Wine,
+# Wine's IDL files, and a deb-src entry so that scripts/windows-deps.sh can
+# fetch Debian's source packages.
 # Idempotent and quiet when everything is already there; needs root (or sudo)
 # otherwise; never asks anything.
 #
@@ -17,6 +18,9 @@ packages=(
     libgnutls30 libgnutls30:i386
     # apt-get source unpacks with dpkg-source.
     dpkg-dev
+    # The standard IDL files (oaidl.idl, ocidl.idl) and stdole2.tlb that widl
+    # needs for the automation server's type library.
+    libwine-dev
 )
 srclist=/etc/apt/sources.list.d/orvane-deb-src.sources
 

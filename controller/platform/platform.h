@@ -144,8 +144,11 @@ std::string ExtraModuleFolder();
 // ("{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}").
 bool ClassIdFromProgId(const std::u16string& progId, std::string* classIdText);
 // Reads the default value of a key below the classes root, opened for reading
-// only, into `buffer` of `size` bytes (terminator included).
-bool ReadClassesRootDefault(const std::string& keyName, char* buffer, uint32_t size);
+// only, into `buffer` of `size` bytes (terminator included). Tells a key that
+// could not be opened from one whose value could not be read (missing, or
+// too long for the buffer); the buffer holds the empty text unless Read.
+enum class ClassesRootRead { Read, KeyNotOpened, ValueNotRead };
+ClassesRootRead ReadClassesRootDefault(const std::string& keyName, char* buffer, uint32_t size);
 
 // ---------------------------------------------------------------------------
 // Text conversion between the ANSI code page and UTF-16: the system's code page

@@ -106,26 +106,32 @@ TEST(PlatformTest, CodePageConversionRoundTripsWindows1252) {
 // Keys of a class that every Windows (and Wine) registers, read for reading
 // only, as an ordinary user may.
 TEST(PlatformTest, RegistryLookupsOfTheClassesRoot) {
+    using platform::ClassesRootRead;
     std::string classId;
     EXPECT_FALSE(platform::ClassIdFromProgId(u"orvane_export.atlTransaction.1", &classId));
     ASSERT_TRUE(platform::ClassIdFromProgId(u"Scripting.FileSystemObject", &classId));
     EXPECT_EQ(classId, "{0D43FE01-F093-11CF-8940-00A0C9054228}");
     const std::string key = "CLSID\\" + classId + "\\ProgID";
     char buffer[255] = "x";
-    ASSERT_TRUE(platform::ReadClassesRootDefault(key, buffer, sizeof(buffer)));
+    ASSERT_EQ(platform::ReadClassesRootDefault(key, buffer, sizeof(buffer)), ClassesRootRead::Read);
     EXPECT_STREQ(buffer, "Scripting.FileSystemObject");
-    // A value that does not fit is no value at all.
+    // A value that does not fit is no value at all, but its key is there.
     char small[8] = "x";
-    EXPECT_FALSE(platform::ReadClassesRootDefault(key, small, sizeof(small)));
+    EXPECT_EQ(platform::ReadClassesRootDefault(key, small, sizeof(small)),
+              ClassesRootRead::ValueNotRead);
     EXPECT_STREQ(small, "");
-    EXPECT_FALSE(platform::ReadClassesRootDefault("CLSID\\{no-such-class}", buffer, 255));
+    EXPECT_EQ(platform::ReadClassesRootDefault("CLSID\\{no-such-class}", buffer, 255),
+              ClassesRootRead::KeyNotOpened);
+    EXPECT_STREQ(buffer, "");
 }
 #else
 TEST(PlatformTest, RegistryIsAbsentOnPosix) {
     std::string classId;
     char buffer[255] = "x";
     EXPECT_FALSE(platform::ClassIdFromProgId(u"orvane_export.atlTransaction.1", &classId));
-    EXPECT_FALSE(platform::ReadClassesRootDefault("CLSID", buffer, sizeof(buffer)));
+    EXPECT_EQ(platform::ReadClassesRootDefault("CLSID", buffer, sizeof(buffer)),
+              platform::ClassesRootRead::KeyNotOpened);
+    EXPECT_STREQ(buffer, "");
 }
 #endif
 

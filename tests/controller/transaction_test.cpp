@@ -10,8 +10,12 @@
 #endif
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "fileaudit.h"
@@ -372,24 +376,28 @@ TEST_F(TransactionTest, EncryptionAndProxySettings) {
 }
 
 #ifdef _WIN32
-// A default value below the machine's classes (which the classes root shows),
-// as an installer writes it, removed again when the object goes.
+// A key below the machine's classes (which the classes root shows), with a
+// default value unless `value` is null, as an installer writes it; removed
+// again when the object goes.
 class RegisteredClassKey {
   public:
-    RegisteredClassKey(const std::string& key, const std::string& value)
+    RegisteredClassKey(const std::string& key, const char* value)
         : key_("Software\\Classes\\" + key) {
         HKEY handle = nullptr;
-        created_ =
-            RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                            &handle, nullptr) == ERROR_SUCCESS &&
-            RegSetValueExA(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                           static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+        created_ = RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                   nullptr, &handle, nullptr) == ERROR_SUCCESS;
+        if (created_ && value != nullptr) {
+            created_ =
+                RegSetValueExA(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                               static_cast<DWORD>(std::strlen(value) + 1)) == ERROR_SUCCESS;
+        }
         if (handle != nullptr) {
             RegCloseKey(handle);
         }
     }
     ~RegisteredClassKey() {
-        // The key and the keys above it that this object made.
+        // The key and the keys above it that this object made (a key that
+        // still has subkeys stays).
         std::string key = key_;
         for (int level = 0; level < 2 && key.size() > 17; ++level) {
             RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
@@ -405,16 +413,57 @@ class RegisteredClassKey {
 
 // The automation server's registration names the installation folder: the
 // folder of its library, read from the registry for reading only.
+// "InprocServer" counts only where "InprocServer32" is absent.
 TEST_F(TransactionTest, RegisteredServerNamesTheInstallationPath) {
     const std::string classId = "{6B3D2F1A-58C4-4E0B-9A7D-3C1E2F4A5B6C}";
-    RegisteredClassKey progId("orvane_export.atlTransaction.1\\CLSID", classId);
-    RegisteredClassKey server("CLSID\\" + classId + "\\InprocServer32",
-                              "C:\\Archivos de programa\\orvane\\orvane_export.dll");
-    ASSERT_TRUE(progId.created() && server.created());
-    Transaction t;
-    char path[512] = "garbage";
-    EXPECT_TRUE(t.GetPathProgId(path));
-    EXPECT_STREQ(path, "C:\\Archivos de programa\\orvane");
+    const char* const kNoKey = "<no key>";
+    const char* const kNoValue = nullptr;
+    // The registered value fits a 255-byte buffer with its terminator.
+    const std::string longest = std::string(236, 'x');
+    const std::string fits = longest + "\\orvane_export.dll";
+    const std::string tooLong = "y" + fits;
+    struct Case {
+        const char* inprocServer32;
+        const char* inprocServer;
+        bool found;
+        const char* path;
+    } cases[] = {
+        {"C:\\Archivos de programa\\orvane\\orvane_export.dll", kNoKey, true,
+         "C:\\Archivos de programa\\orvane"},
+        {"C:/Programs/App/orvane_export.dll", kNoKey, true, "C:/Programs/App"},
+        {"C:\\Programs/App\\orvane_export.dll", kNoKey, true, "C:\\Programs/App"},
+        {"orvane_export.dll", kNoKey, true, "orvane_export.dll"},
+        {tooLong.c_str(), kNoKey, false, ""},
+        {fits.c_str(), kNoKey, true, longest.c_str()},
+        {kNoKey, "C:\\Old\\orvane_export.dll", true, "C:\\Old"},
+        // A key that is there but cannot be read ends the lookup.
+        {kNoValue, "C:\\Old\\orvane_export.dll", false, ""},
+        {tooLong.c_str(), "C:\\Old\\orvane_export.dll", false, ""},
+        {kNoKey, kNoKey, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.inprocServer32 == nullptr ? "(no value)" : c.inprocServer32) +
+                     " / " + (c.inprocServer == nullptr ? "(no value)" : c.inprocServer));
+        RegisteredClassKey progId("orvane_export.atlTransaction.1\\CLSID", classId.c_str());
+        std::vector<std::unique_ptr<RegisteredClassKey>> keys;
+        for (auto [name, value] : {std::pair{"InprocServer32", c.inprocServer32},
+                                   std::pair{"InprocServer", c.inprocServer}}) {
+            if (value != kNoKey) {
+                keys.push_back(
+                    std::make_unique<RegisteredClassKey>("CLSID\\" + classId + "\\" + name, value));
+                ASSERT_TRUE(keys.back()->created());
+            }
+        }
+        ASSERT_TRUE(progId.created());
+        Transaction t;
+        char path[512] = "garbage";
+        EXPECT_EQ(t.GetPathProgId(path), c.found);
+        EXPECT_STREQ(path, c.path);
+        // Removed in the reverse order of their making.
+        while (!keys.empty()) {
+            keys.pop_back();
+        }
+    }
 }
 #endif
 

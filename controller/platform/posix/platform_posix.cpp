@@ -22,7 +22,7 @@
 #include "../os.h"
 #include "../platform.h"
 #include "../wildcard.h"
-#include "cp1252.h"
+#include "ansicodepage.h"
 
 namespace orvane {
 namespace platform {
@@ -394,16 +394,19 @@ bool ClassIdFromProgId(const std::u16string&, std::string*) {
     return false;
 }
 
-bool ReadClassesRootDefault(const std::string&, char*, uint32_t) {
-    return false;
+ClassesRootRead ReadClassesRootDefault(const std::string&, char* buffer, uint32_t size) {
+    if (buffer != nullptr && size > 0) {
+        buffer[0] = '\0';
+    }
+    return ClassesRootRead::KeyNotOpened;
 }
 
 std::u16string AnsiToUtf16(const std::string& text) {
-    return shared::Cp1252ToUtf16(text);
+    return shared::AnsiToUtf16(text);
 }
 
 std::string Utf16ToAnsi(const std::u16string& text) {
-    return shared::Utf16ToCp1252(text);
+    return shared::Utf16ToAnsi(text);
 }
 
 }  // namespace platform

@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -19,6 +18,7 @@
 #include "../calendar.h"
 #include "../os.h"
 #include "../platform.h"
+#include "ansicodepage.h"
 
 namespace orvane {
 namespace platform {
@@ -406,9 +406,9 @@ bool ClassIdFromProgId(const std::u16string& progId, std::string* classIdText) {
     return true;
 }
 
-bool ReadClassesRootDefault(const std::string& keyName, char* buffer, uint32_t size) {
+ClassesRootRead ReadClassesRootDefault(const std::string& keyName, char* buffer, uint32_t size) {
     if (buffer == nullptr || size == 0) {
-        return false;
+        return ClassesRootRead::ValueNotRead;
     }
     buffer[0] = '\0';
     HKEY key = nullptr;
@@ -416,7 +416,7 @@ bool ReadClassesRootDefault(const std::string& keyName, char* buffer, uint32_t s
     // for writing, and asking for more than reading fails for them.
     if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_QUERY_VALUE, &key) !=
         ERROR_SUCCESS) {
-        return false;
+        return ClassesRootRead::KeyNotOpened;
     }
     // A null value name reads the key's default (unnamed) value.
     DWORD length = size;
@@ -426,49 +426,27 @@ bool ReadClassesRootDefault(const std::string& keyName, char* buffer, uint32_t s
     if (rc != ERROR_SUCCESS) {
         // A value that does not fit leaves the buffer's contents undefined.
         buffer[0] = '\0';
-        return false;
+        return ClassesRootRead::ValueNotRead;
     }
     // The stored text need not carry its terminator. Add it when there is
     // room; a value that fills the buffer without one does not fit.
     if (length > 0 && buffer[length - 1] == '\0') {
-        return true;
+        return ClassesRootRead::Read;
     }
     if (length < size) {
         buffer[length] = '\0';
-        return true;
+        return ClassesRootRead::Read;
     }
     buffer[0] = '\0';
-    return false;
+    return ClassesRootRead::ValueNotRead;
 }
 
 std::u16string AnsiToUtf16(const std::string& text) {
-    if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) {
-        return std::u16string();
-    }
-    const int length = static_cast<int>(text.size());
-    int units = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
-    if (units <= 0) {
-        return std::u16string();
-    }
-    std::u16string out(static_cast<size_t>(units), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), length, reinterpret_cast<wchar_t*>(&out[0]), units);
-    return out;
+    return shared::AnsiToUtf16(text);
 }
 
 std::string Utf16ToAnsi(const std::u16string& text) {
-    if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) {
-        return std::string();
-    }
-    const wchar_t* wide = reinterpret_cast<const wchar_t*>(text.data());
-    const int length = static_cast<int>(text.size());
-    // Characters the code page lacks become its default character ('?').
-    int bytes = WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) {
-        return std::string();
-    }
-    std::string out(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide, length, &out[0], bytes, nullptr, nullptr);
-    return out;
+    return shared::Utf16ToAnsi(text);
 }
 
 }  // namespace platform
