@@ -71,14 +71,15 @@ class Services:
             raise RuntimeError("%s printed no port" % args[0])
         return int(line)
 
-    def receptor(self, name, *extra):
+    def receptor(self, name, *extra, port=0):
+        """An orvane-receptor on `port` (0: a free one) with the demo user."""
         folder = os.path.join(self.work, name)
         os.makedirs(folder, exist_ok=True)
         users = os.path.join(folder, "users.txt")
         with open(users, "w") as out:
             out.write(DEMO_USER)
         port = self.start(folder, [os.path.join(self.linux_build, "bin", "orvane-receptor"),
-                                   "--port", "0", "--users", users,
+                                   "--port", str(port), "--users", users,
                                    "--data", os.path.join(folder, "data")] + list(extra))
         return port, folder
 
@@ -91,10 +92,11 @@ class Services:
                            folder])
         return port, folder
 
-    def proxy(self):
+    def proxy(self, port=0):
+        """tinyproxy on `port` (0: a free one), asking for basic authentication."""
         folder = os.path.join(self.work, "proxy")
         os.makedirs(folder)
-        port = free_port()
+        port = port or free_port()
         config = os.path.join(folder, "tinyproxy.conf")
         with open(config, "w") as out:
             out.write("Port %d\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\n"
