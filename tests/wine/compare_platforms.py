@@ -18,7 +18,8 @@ alike in every byte they answer. The steps:
   5. a send over HTTPS through the proxy, the service's certificate issued by
      a private authority whose certificate, orvane-ca.pem, lies beside the
      SOAP module, and its query;
-  6. a send with a wrong proxy password (the proxy refuses it).
+  6. orvane check, whose probe of the service takes the same way;
+  7. a send with a wrong proxy password (the proxy refuses it).
 
 Every run finalises, which seals the running log. Every seal line is verified
 on both platforms, with both platforms' controllers (orvane_sealcheck_host)
@@ -115,6 +116,12 @@ class Windows(Platform):
                      "qemo_winipcfg.dll", "orvane_ws_receptor.dll"):
             shutil.copy(os.path.join(build, "bin", name), self.install)
         shutil.copy(authority, os.path.join(self.install, "orvane-ca.pem"))
+        # orvane.exe compares with the reference settings files in
+        # ..\share\orvane, as in a build folder.
+        reference = os.path.join(self.root, "share", "orvane")
+        os.makedirs(reference)
+        for name in CONFIG_FILES:
+            shutil.copy(os.path.join(source, "config", name), reference)
         self.checker = [os.environ["ORVANE_WINE_LOADER"],
                         os.path.join(build, "bin", "orvane_sealcheck_host.exe")]
 
@@ -157,6 +164,13 @@ def scenario(platform, services, ports):
     # its own, whatever the platform's speed.
     time.sleep(1.1)
     answers.append(platform.run(CREDENTIALS + ["query", "T-0003"]))
+
+    # check's probe of the service goes the module's way: through the proxy,
+    # trusting the authority beside the module. Its other lines name each
+    # platform's module files.
+    checked = platform.run(["check"])
+    answers.append(checked.split(":")[0] + ": " +
+                   "".join(line for line in checked.split("\n") if "service at" in line))
 
     answers.append(platform.run(proxy, ORVANE_PROXY_PASSWORD="not-" + PROXY_PASSWORD))
     answers.append(platform.run(CREDENTIALS + ["send", "T-0004", zip_file]))
@@ -298,9 +312,9 @@ def main():
                 answers[platform.name], tunnels = scenario(platform, services, ports)
             finally:
                 services.stop()
-            # Four calls went through the proxy: two sends and two queries.
-            status = "ok  " if tunnels == 4 else "FAIL"
-            failures += tunnels != 4
+            # Five calls went through the proxy: two sends, two queries, the check.
+            status = "ok  " if tunnels == 5 else "FAIL"
+            failures += tunnels != 5
             print("%s %s: %d tunnels through the proxy" % (status, platform.name, tunnels))
             values[platform.name] = platform_values(platform, answers[platform.name])
             print("%s: adapter %r, IP %r, MAC %r" % ((platform.name,) + values[platform.name][:3]))
