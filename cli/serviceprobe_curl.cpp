@@ -54,6 +54,7 @@ ServiceAnswer ProbeService(const ServiceTarget& target) {
     curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
     if (!target.caFile.empty()) {
         curl_easy_setopt(curl, CURLOPT_CAINFO, target.caFile.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
     }
     // As the SOAP module: the settings decide, the environment's proxy
     // variables do not; through a proxy, a tunnel.

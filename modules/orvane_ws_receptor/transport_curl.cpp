@@ -139,11 +139,15 @@ HttpResult PostSoap(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
     // A service whose certificate comes from a private authority is trusted
     // through that authority's certificate, placed beside the module (never
-    // one of the working folder, when the module's folder is unknown).
+    // one of the working folder, when the module's folder is unknown), and
+    // then through it alone: also not through the folder of authorities
+    // that Debian's libcurl reads besides its file (Schannel's check with
+    // the file trusts nothing else either).
     const std::string folder = ModuleFolder();
     const std::string privateCa = JoinPath(folder, kPrivateCaFile);
     if (!folder.empty() && IsRegularFile(privateCa)) {
         curl_easy_setopt(curl, CURLOPT_CAINFO, privateCa.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
     }
     const ProxySettings& proxy = request.proxy;
     if (proxy.active) {
