@@ -1,4 +1,5 @@
-// The service probe over libcurl, the library the SOAP module uses.
+// The service probe over libcurl, the library the SOAP module uses on every
+// system (over Schannel on Windows).
 #include <curl/curl.h>
 
 #include "serviceprobe.h"
@@ -48,8 +49,12 @@ ServiceAnswer ProbeService(const ServiceTarget& target) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    // The module's TLS settings (modules/orvane_ws_receptor/transport_curl.cpp).
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
     if (!target.caFile.empty()) {
         curl_easy_setopt(curl, CURLOPT_CAINFO, target.caFile.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
     }
     // As the SOAP module: the settings decide, the environment's proxy
     // variables do not; through a proxy, a tunnel.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries that the Windows build links statically, from
-# Debian's source packages (log4cplus, libzip, pugixml) and from the
+# Debian's source packages (log4cplus, libzip, pugixml, curl) and from the
 # GoogleTest sources that libgtest-dev installs, for x86_64 and i686, into a
 # cache folder outside the source tree:
 #   ${ORVANE_WINDOWS_DEPS:-$HOME/.cache/orvane-windows}/{src,x86_64,i686}
@@ -51,6 +51,7 @@ build() {
 log4cplus="$(source_folder log4cplus)"
 libzip="$(source_folder libzip)"
 pugixml="$(source_folder pugixml)"
+curl="$(source_folder curl)"
 googletest=/usr/src/googletest
 
 for arch in x86_64 i686; do
@@ -68,4 +69,14 @@ for arch in x86_64 i686; do
         -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
     build "$arch" pugixml "$pugixml" -DPUGIXML_BUILD_TESTS=OFF
     build "$arch" googletest "$googletest" -DBUILD_GMOCK=OFF
+    # HTTP and HTTPS only, over Windows' own TLS (Schannel), which checks
+    # certificates against the system's store; no default CA file (a path of
+    # the build machine would be compiled in), no compression, IDN, PSL or SSH.
+    build "$arch" curl "$curl" \
+        -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DHTTP_ONLY=ON -DCURL_DISABLE_LDAP=ON \
+        -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF \
+        -DCURL_ZSTD=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF \
+        -DUSE_NGHTTP2=OFF -DENABLE_UNICODE=OFF -DENABLE_UNIX_SOCKETS=OFF -DBUILD_CURL_EXE=OFF \
+        -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DCURL_DISABLE_COOKIES=ON -DCURL_DISABLE_HSTS=ON \
+        -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_NETRC=ON
 done

@@ -12,7 +12,6 @@
 // have reached the service).
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <type_traits>
 
@@ -22,6 +21,7 @@
 #include "noexcept_boundary.h"
 #include "soapmessages.h"
 #include "storedfile.h"
+#include "system.h"
 #include "transport.h"
 #include "wsfields.h"
 #include "wsrecords.h"
@@ -86,9 +86,10 @@ ProxySettings ProxyOf(const InParameter& in) {
 
 // The settings file beside the module, when there is one.
 bool LoadSettings(ModuleSettings* settings, std::string* error) {
-    const std::string path = (std::filesystem::path(ModuleFolder()) / kSettingsFile).string();
-    std::error_code ignored;
-    if (!std::filesystem::exists(path, ignored)) {
+    const std::string folder = ModuleFolder();
+    const std::string path = JoinPath(folder, kSettingsFile);
+    // A folder in its place is a settings file that cannot be read.
+    if (folder.empty() || !(IsRegularFile(path) || IsFolder(path))) {
         return true;
     }
     std::string text(kMaxSettingsBytes + 1, '\0');

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 #include "base64.h"
 #include "faulthook.h"
+#include "system.h"
 
 namespace orvane_ws_receptor {
 
@@ -39,9 +39,8 @@ bool ZipFile::Fail(const std::string& why) {
 
 bool ZipFile::Open(const std::string& path, uint64_t maxBytes) {
     path_ = path;
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) {
+    uint64_t size = 0;
+    if (!RegularFileSize(path, &size)) {
         return Fail("no existe o no es un archivo");
     }
     if (size > maxBytes) {

@@ -1,11 +1,10 @@
 #include "storedfile.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "faulthook.h"
 #include "safename.h"
-#include "transport.h"
+#include "system.h"
 
 namespace orvane_ws_receptor {
 
@@ -27,21 +26,19 @@ bool WriteWhole(std::FILE* file, const std::string& path, const std::string& byt
 }  // namespace
 
 std::string StoreFile(std::string folder, const std::string& name, const std::string& bytes) {
-    std::error_code error;
-    if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
-        folder = std::filesystem::temp_directory_path(error).string();
+    if (folder.empty() || !IsFolder(folder)) {
+        folder = TemporaryFolder();
     }
     for (int n = 0; n < 1000; ++n) {
         const std::string candidate =
-            (std::filesystem::path(folder) / (n == 0 ? name : std::to_string(n) + "_" + name))
-                .string();
+            JoinPath(folder, n == 0 ? name : std::to_string(n) + "_" + name);
         if (FaultInjected(ORVANE_FILE_OPEN, candidate.c_str())) {
             return std::string();
         }
-        // "x": fails when the file exists, so nothing is ever replaced.
-        std::FILE* file = std::fopen(candidate.c_str(), "wbx");
+        bool exists = false;
+        std::FILE* file = CreateNewFile(candidate, &exists);
         if (file == nullptr) {
-            if (std::filesystem::exists(candidate, error)) {
+            if (exists) {
                 continue;
             }
             return std::string();

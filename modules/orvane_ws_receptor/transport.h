@@ -1,13 +1,12 @@
-// The module's one seam to the system: a SOAP call over HTTP or HTTPS,
-// optionally through a proxy, with its body streamed from a BodySource; the
-// module's own folder (for the private authority file and the settings
-// file); the name a file goes by at the service; and making a stored file
-// durable. transport_curl.cpp implements it with libcurl and POSIX; a
-// Windows build puts its own transport file (WinHTTP) in its place.
+// The module's network: a SOAP call over HTTP or HTTPS, optionally through a
+// proxy, with its body streamed from a BodySource. transport_curl.cpp
+// implements it with libcurl on every system: over OpenSSL on Linux, over
+// the system's own TLS (Schannel) on Windows, so that what a call does and
+// how it ends are the same everywhere. The rest of the module's system needs
+// are in system.h.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "requestbody.h"
@@ -62,19 +61,5 @@ constexpr const char kPrivateCaFile[] = "orvane-ca.pem";
 // a refusal of the proxy can never be taken for the service's answer, and it
 // never sees nor changes the SOAP messages.
 HttpResult PostSoap(const HttpRequest& request);
-
-// The folder that holds this module's file (an installation keeps its
-// modules there), or the empty text when the system cannot tell.
-std::string ModuleFolder();
-
-// The file name the service is told, in UTF-8, for a path in the system's
-// own encoding: the path's last component; on POSIX systems the name's
-// bytes as they are when they are UTF-8 (read as Windows-1252 otherwise),
-// on Windows converted from the ANSI code page.
-std::string FileNameForService(const std::string& path);
-
-// Flushes the file's buffers and has the system write it to the disk;
-// false when either fails.
-bool SyncFile(std::FILE* file);
 
 }  // namespace orvane_ws_receptor

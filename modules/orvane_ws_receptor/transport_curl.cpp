@@ -1,11 +1,9 @@
-// The transport with libcurl, for Linux and the other POSIX systems.
+// The transport with libcurl, on every system. TLS is libcurl's backend:
+// OpenSSL on Linux, Schannel on Windows (both check the certificate and the
+// host name, against the system's authorities or the private authority file).
 #include <curl/curl.h>
-#include <dlfcn.h>
-#include <unistd.h>
 
-#include <filesystem>
-
-#include "cp1252.h"
+#include "system.h"
 #include "transport.h"
 
 namespace orvane_ws_receptor {
@@ -66,32 +64,39 @@ HttpOutcome FailedOutcome(CURL* curl, const Transfer& transfer, bool throughProx
                                                                     : HttpOutcome::kNotSent;
 }
 
-}  // namespace
-
-std::string ModuleFolder() {
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) == 0 || info.dli_fname == nullptr) {
-        return std::string();
+// libcurl's process-wide state for one call. On Windows the module carries
+// its own libcurl and is unloaded after every call: what a call sets up
+// (Winsock, the TLS provider) is given back before that.
+class CurlGlobal {
+  public:
+    CurlGlobal() : ready_(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
+    ~CurlGlobal() {
+        if (ready_) {
+            curl_global_cleanup();
+        }
     }
-    std::string path = info.dli_fname;
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    CurlGlobal(const CurlGlobal&) = delete;
+    CurlGlobal& operator=(const CurlGlobal&) = delete;
+    bool ready() const { return ready_; }
+
+  private:
+    bool ready_;
+};
+
+// A name lookup that the time limits cut short goes on in a thread of
+// libcurl's threaded resolver, which is left to end by itself.
+bool LookupLeftRunning(CURL* curl, CURLcode code) {
+    curl_off_t lookup = 0;
+    curl_easy_getinfo(curl, CURLINFO_NAMELOOKUP_TIME_T, &lookup);
+    return code == CURLE_OPERATION_TIMEDOUT && lookup == 0;
 }
 
-std::string FileNameForService(const std::string& path) {
-    // Paths here are bytes, UTF-8 by convention: a name in another encoding
-    // is taken as Windows-1252, the component's own.
-    const std::string name = std::filesystem::path(path).filename().string();
-    return orvane::shared::IsWellFormedUtf8(name) ? name : orvane::shared::Cp1252ToUtf8(name);
-}
-
-bool SyncFile(std::FILE* file) {
-    return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-}
+}  // namespace
 
 HttpResult PostSoap(const HttpRequest& request) {
     HttpResult result;
-    CURL* curl = curl_easy_init();
+    CurlGlobal global;
+    CURL* curl = global.ready() ? curl_easy_init() : nullptr;
     if (curl == nullptr) {
         result.error = "libcurl no disponible";
         return result;
@@ -126,12 +131,23 @@ HttpResult PostSoap(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    // Schannel also checks whether a certificate was revoked; an authority
+    // that publishes no revocation list (a private one, as a rule) or whose
+    // list cannot be reached does not fail the call. OpenSSL checks no
+    // revocation and ignores the option.
+    curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
     // A service whose certificate comes from a private authority is trusted
-    // through that authority's certificate, placed beside the module.
-    std::error_code ignored;
-    const std::string privateCa = ModuleFolder() + "/" + kPrivateCaFile;
-    if (std::filesystem::is_regular_file(privateCa, ignored)) {
+    // through that authority's certificate, placed beside the module (never
+    // one of the working folder, when the module's folder is unknown), and
+    // then through it alone: also not through the folder of authorities
+    // that Debian's libcurl reads besides its file (Schannel's check with
+    // the file trusts nothing else either).
+    const std::string folder = ModuleFolder();
+    const std::string privateCa = JoinPath(folder, kPrivateCaFile);
+    if (!folder.empty() && IsRegularFile(privateCa)) {
         curl_easy_setopt(curl, CURLOPT_CAINFO, privateCa.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
     }
     const ProxySettings& proxy = request.proxy;
     if (proxy.active) {
@@ -159,6 +175,9 @@ HttpResult PostSoap(const HttpRequest& request) {
                        : errorText[0] != '\0' ? errorText
                                               : curl_easy_strerror(code);
         result.body.clear();
+        if (LookupLeftRunning(curl, code)) {
+            StayLoaded();
+        }
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);

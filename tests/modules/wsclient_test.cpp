@@ -1,9 +1,12 @@
 // The SOAP client module orvane_ws_receptor, loaded from the build's library
 // folder (or a copy of it beside a settings file) and driven through its
 // entry points with records, against a scripted service that answers
-// exactly what each case needs, the local receptor, and an authenticating
-// proxy.
+// exactly what each case needs, the local receptor, an authenticating proxy
+// and receptors serving HTTPS. On Windows the same program runs under Wine
+// against the same services, running on Linux (tests/wine/with_services.py).
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,31 +31,36 @@ using orvane_test::ReadBytes;
 using orvane_test::TempDir;
 using orvane_test::WriteBytes;
 
-const std::string kModuleFile = std::string(ORVANE_LIB_DIR) + "/liborvane_ws_receptor.so";
+using orvane_test::kSeparator;
+
+const std::string kModuleFile = orvane_test::LibraryFile(ORVANE_LIB_DIR, "orvane_ws_receptor");
 
 // The module, loaded from `path` for the object's life. What it depends on
 // stays loaded once it came, as in a host that loads it through the
 // controller (and as LeakSanitizer needs: libraries with thread-local data
-// that come and go leave it stale descriptors to trip over).
+// that come and go leave it stale descriptors to trip over). On Windows the
+// module carries its libcurl within.
 class Module {
   public:
     explicit Module(const std::string& path = kModuleFile)
-        : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        : handle_(orvane_test::OpenLibrary(path)) {
+#ifndef _WIN32
         static void* const kDependencies = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NODELETE);
         (void)kDependencies;
+#endif
         if (handle_ == nullptr) {
-            ADD_FAILURE() << dlerror();
+            ADD_FAILURE() << "cannot load " << path;
             return;
         }
-        envio = reinterpret_cast<gSoapEnvio_t>(dlsym(handle_, "gSoapEnvio"));
-        recepcion = reinterpret_cast<gSoapRecepcion_t>(dlsym(handle_, "gSoapRecepcion"));
+        envio = reinterpret_cast<gSoapEnvio_t>(Symbol("gSoapEnvio"));
+        recepcion = reinterpret_cast<gSoapRecepcion_t>(Symbol("gSoapRecepcion"));
         setFaultHook =
-            reinterpret_cast<void (*)(OrvaneFaultHook)>(dlsym(handle_, "OrvaneModuleSetFaultHook"));
+            reinterpret_cast<void (*)(OrvaneFaultHook)>(Symbol("OrvaneModuleSetFaultHook"));
         EXPECT_TRUE(envio != nullptr && recepcion != nullptr);
     }
     ~Module() {
         if (handle_ != nullptr) {
-            dlclose(handle_);
+            orvane_test::CloseLibrary(handle_);
         }
     }
     Module(const Module&) = delete;
@@ -63,6 +71,10 @@ class Module {
     void (*setFaultHook)(OrvaneFaultHook) = nullptr;
 
   private:
+    void* Symbol(const char* name) const {
+        return orvane_test::LibrarySymbol(handle_, name);
+    }
+
     void* handle_;
 };
 
@@ -202,7 +214,7 @@ class WsClientAnswersTest : public WsClientTest {
         service.reset(new orvane_test::ScriptedService(work / "svc"));
     }
     // A file of the scripted service's folder.
-    std::string Svc(const std::string& name) const { return work / ("svc/" + name); }
+    std::string Svc(const std::string& name) const { return service->folder() + kSeparator + name; }
 
     std::unique_ptr<orvane_test::ScriptedService> service;
 };
@@ -291,7 +303,7 @@ TEST_F(WsClientAnswersTest, TheAcknowledgementDeclaresTheEncodingOfItsBytes) {
             EXPECT_EQ(result.text, c.expected) << c.name;
         } else {
             EXPECT_EQ(result.code, ORVANE_ACUSE_FILE_BIG);
-            EXPECT_EQ(result.text, attachIn + "/orvane_acuse_id-1.xml");
+            EXPECT_EQ(result.text, attachIn + kSeparator + "orvane_acuse_id-1.xml");
             EXPECT_EQ(ReadBytes(result.text), c.expected) << c.name;
         }
     }
@@ -304,7 +316,14 @@ TEST_F(WsClientAnswersTest, AStoredResponseFileIsWhole) {
     Result result = Query(module, In(service->url("answer", "resp")), "T-1", attachIn);
     ASSERT_EQ(result.r, 0) << result;
     EXPECT_EQ(result.code, "00");
-    EXPECT_EQ(result.text, attachIn + "/orvane_resp_estado-T-1.xml");
+    EXPECT_EQ(result.text, attachIn + kSeparator + "orvane_resp_estado-T-1.xml");
+    EXPECT_EQ(ReadBytes(result.text), bytes);
+    // A second response of the same name never replaces the first.
+    WriteBytes(Svc("again.answer"), QueryAnswer("00", ResponseFile("<estado/>")));
+    Result again = Query(module, In(service->url("answer", "again")), "T-1", attachIn);
+    ASSERT_EQ(again.r, 0) << again;
+    EXPECT_EQ(again.text, attachIn + kSeparator + "1_orvane_resp_estado-T-1.xml");
+    EXPECT_EQ(ReadBytes(again.text), "<estado/>");
     EXPECT_EQ(ReadBytes(result.text), bytes);
 }
 
@@ -422,10 +441,11 @@ class WsClientSettingsTest : public WsClientAnswersTest {
     std::string ModuleWith(const std::string& settings) {
         const std::string folder = work / "module";
         std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(kModuleFile, folder + "/liborvane_ws_receptor.so",
+        const std::string copy = orvane_test::LibraryFile(folder, "orvane_ws_receptor");
+        std::filesystem::copy_file(kModuleFile, copy,
                                    std::filesystem::copy_options::overwrite_existing);
-        WriteBytes(folder + "/orvane_ws_receptor.properties", settings);
-        return folder + "/liborvane_ws_receptor.so";
+        WriteBytes(folder + kSeparator + "orvane_ws_receptor.properties", settings);
+        return copy;
     }
 };
 
@@ -474,17 +494,23 @@ TEST_F(WsClientSettingsTest, LimitsComeFromTheSettingsFile) {
     }
 }
 
-// The service is told the file's name as the path spells it.
+// The service is told the file's name as the path spells it: in the ANSI
+// code page on Windows (Windows-1252 under Wine), as bytes on Linux.
 TEST_F(WsClientTest, TheFileNameArrivesInItsOwnEncoding) {
-    orvane_test::ReceptorService receptor(work.path(), "");
+    orvane_test::ReceptorService receptor(work / "receptor", "");
     Module module;
     struct Case {
         const char* label;
         std::string file;
+        std::string record;  // the name in the acknowledgement's record (Windows-1252)
+        std::string utf8;    // the name the service stored
     } cases[] = {
-        {"utf-8", "factura-\xC3\xB1.zip"},
-        // Not UTF-8: the bytes are taken as Windows-1252.
-        {"windows-1252", "factura-\xF1.zip"},
+#ifndef _WIN32
+        {"utf-8", "factura-\xC3\xB1.zip", "factura-\xF1.zip", "factura-\xC3\xB1.zip"},
+#endif
+        {"windows-1252", "factura-\xF1.zip", "factura-\xF1.zip", "factura-\xC3\xB1.zip"},
+        // A byte that Windows-1252 and Latin-1 read apart.
+        {"euro", "factura-\x80.zip", "factura-\x80.zip", "factura-\xE2\x82\xAC.zip"},
     };
     for (const Case& c : cases) {
         const std::string path = work / c.file;
@@ -492,13 +518,47 @@ TEST_F(WsClientTest, TheFileNameArrivesInItsOwnEncoding) {
         Result send = Send(module, In(receptor.url()), path, attachIn);
         ASSERT_EQ(send.r, 0) << c.label << ": " << send;
         // The acknowledgement repeats the name the service stored.
-        EXPECT_NE(send.text.find("<nombreArchivo>factura-\xF1.zip</nombreArchivo>"),
+        EXPECT_NE(send.text.find("<nombreArchivo>" + c.record + "</nombreArchivo>"),
                   std::string::npos)
             << c.label << ": " << send.text;
-        EXPECT_NE(ReadBytes(work / ("data/" + send.message + "/acuse.xml"))
-                      .find("<nombreArchivo>factura-\xC3\xB1.zip</nombreArchivo>"),
+        const std::string stored = receptor.folder() + kSeparator + "data" + kSeparator +
+                                   send.message + kSeparator + "acuse.xml";
+        EXPECT_NE(ReadBytes(stored).find("<nombreArchivo>" + c.utf8 + "</nombreArchivo>"),
                   std::string::npos)
             << c.label;
+    }
+}
+
+// HTTPS: the service's certificate must come from the authority whose
+// certificate lies beside the module, and name the host of the address.
+TEST_F(WsClientSettingsTest, HttpsTrustsTheAuthorityBesideTheModule) {
+    orvane_test::TlsReceptors tls(work / "tls");
+    struct Case {
+        const char* label;
+        const char* authority;
+        std::string url;
+        std::string code;
+    } cases[] = {
+        {"the private authority", "ca.pem", tls.url(), "00"},
+        {"another authority", "other-ca.pem", tls.url(), ORVANE_WS_NOT_SENT_NO_CONNECTION},
+        {"another host's certificate", "ca.pem", tls.wrongNameUrl(),
+         ORVANE_WS_NOT_SENT_NO_CONNECTION},
+#ifdef _WIN32
+        // Schannel's check of a private authority's certificate in libcurl
+        // compares host names only: an address is refused.
+        {"an address", "ca.pem", tls.url("127.0.0.1"), ORVANE_WS_NOT_SENT_NO_CONNECTION},
+#else
+        {"an address", "ca.pem", tls.url("127.0.0.1"), "00"},
+#endif
+    };
+    for (const Case& c : cases) {
+        const std::string copy = ModuleWith("");
+        std::filesystem::copy_file(tls.folder() + kSeparator + c.authority,
+                                   work / ("module" + std::string(1, kSeparator) + "orvane-ca.pem"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        Module module(copy);
+        Result send = Send(module, In(c.url), zip, attachIn);
+        EXPECT_EQ(send.code, c.code) << c.label << ": " << send;
     }
 }
 

@@ -16,6 +16,21 @@ extern char** environ;
 
 namespace orvane_test {
 
+// A child process. Its standard output can be read through `output()`; its
+// standard error goes to `errorLog` (or stays with the test's).
+class ChildProcess {
+  public:
+    explicit ChildProcess(std::vector<std::string> args, const std::string& errorLog = "");
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    FILE* output() const { return output_; }
+
+  private:
+    pid_t pid_ = -1;
+    FILE* output_ = nullptr;
+};
+
 namespace {
 
 // Reads the port a service prints as its first line.
@@ -95,14 +110,11 @@ bool Accepts(int port) {
     return accepted;
 }
 
-ReceptorService::ReceptorService(const std::string& folder, const std::string& fault,
-                                 const std::vector<std::string>& extra)
-    : child_(Arguments(folder, fault, extra), folder + "/receptor.log"),
-      port_(ReadPort(child_, "the receptor")) {}
+namespace {
 
-std::vector<std::string> ReceptorService::Arguments(const std::string& folder,
-                                                    const std::string& fault,
-                                                    const std::vector<std::string>& extra) {
+std::vector<std::string> ReceptorArguments(const std::string& folder, const std::string& fault,
+                                           const std::vector<std::string>& extra) {
+    MakeFolders(folder);
     WriteBytes(folder + "/users.txt",
                std::string(kDemoRuc) + ":" + kDemoUsuario + ":" + kDemoClave + "\n");
     std::vector<std::string> args = {std::string(ORVANE_BIN_DIR) + "/orvane-receptor",
@@ -120,39 +132,66 @@ std::vector<std::string> ReceptorService::Arguments(const std::string& folder,
     return args;
 }
 
-std::string ReceptorService::url(const std::string& scheme) const {
-    return scheme + "://127.0.0.1:" + std::to_string(port_) +
-           "/ol-ad-tobrisa-ws/ReceptorService.htm";
+std::string TinyproxyConfiguration(const std::string& folder, int port, const std::string& user,
+                                   const std::string& password) {
+    std::string config = folder + "/tinyproxy.conf";
+    WriteBytes(config, "Port " + std::to_string(port) +
+                           "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nBasicAuth " + user +
+                           " " + password + "\nLogLevel Connect\nLogFile \"" + folder +
+                           "/tinyproxy.log\"\nMaxClients 8\n");
+    return config;
 }
+
+}  // namespace
+
+ReceptorService::ReceptorService(const std::string& folder, const std::string& fault,
+                                 const std::vector<std::string>& extra)
+    : child_(std::make_unique<ChildProcess>(ReceptorArguments(folder, fault, extra),
+                                            folder + "/receptor.log")),
+      folder_(folder),
+      port_(ReadPort(*child_, "the receptor")) {}
+
+ReceptorService::~ReceptorService() = default;
 
 ScriptedService::ScriptedService(const std::string& folder)
-    : child_({"/usr/bin/python3",
+    : child_(std::make_unique<ChildProcess>(
+          std::vector<std::string>{
+              "/usr/bin/python3",
               std::string(ORVANE_SOURCE_DIR) + "/tests/support/scripted_service.py", folder},
-             folder + "/scripted.log"),
-      port_(ReadPort(child_, "the scripted service")) {}
+          folder + "/scripted.log")),
+      folder_(folder),
+      port_(ReadPort(*child_, "the scripted service")) {}
 
-std::string ScriptedService::url(const std::string& mode, const std::string& name) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/" + mode + "/" + name;
-}
+ScriptedService::~ScriptedService() = default;
 
 AuthProxy::AuthProxy(const std::string& folder, const std::string& user,
                      const std::string& password)
-    : port_(FreePort()),
-      child_({"/usr/bin/tinyproxy", "-d", "-c", Configure(folder, user, password)}) {
+    : port_(FreePort()) {
+    child_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+        "/usr/bin/tinyproxy", "-d", "-c", TinyproxyConfiguration(folder, port_, user, password)});
     // Ready once it accepts connections (bounded wait).
     for (int i = 0; i < 100 && !Accepts(port_); ++i) {
         usleep(50000);
     }
 }
 
-std::string AuthProxy::Configure(const std::string& folder, const std::string& user,
-                                 const std::string& password) {
-    std::string config = folder + "/tinyproxy.conf";
-    WriteBytes(config, "Port " + std::to_string(port_) +
-                           "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nBasicAuth " + user +
-                           " " + password + "\nLogLevel Connect\nLogFile \"" + folder +
-                           "/tinyproxy.log\"\nMaxClients 8\n");
-    return config;
+AuthProxy::~AuthProxy() = default;
+
+TlsReceptors::TlsReceptors(const std::string& folder) : folder_(folder) {
+    RunCommand("/usr/bin/python3 '" + std::string(ORVANE_SOURCE_DIR) +
+               "/tests/support/tls_material.py' '" + folder + "'");
+    receptor_ = std::make_unique<ReceptorService>(
+        folder + "/localhost", "",
+        std::vector<std::string>{"--cert", folder + "/localhost.pem", "--key",
+                                 folder + "/localhost.key"});
+    wrongName_ = std::make_unique<ReceptorService>(
+        folder + "/wrongname", "",
+        std::vector<std::string>{"--cert", folder + "/wrongname.pem", "--key",
+                                 folder + "/wrongname.key"});
+    port_ = receptor_->port();
+    wrongNamePort_ = wrongName_->port();
 }
+
+TlsReceptors::~TlsReceptors() = default;
 
 }  // namespace orvane_test

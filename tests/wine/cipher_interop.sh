@@ -3,6 +3,8 @@
 # Texts encrypted by qemo_common.dll under Wine decrypt with the Linux
 # libqemo_common.so, and the reverse, through each platform's orvane command
 # (encrypt and decrypt go through the controller's gateway to the module).
+# The text to encrypt travels in ORVANE_PROXY_PASSWORD, never on the command
+# line; Wine hands the environment to the Windows program.
 # Needs WINEPREFIX and ORVANE_WINE_LOADER in the environment.
 set -euo pipefail
 unset DISPLAY  # console programs; no window may open
@@ -28,13 +30,13 @@ check() {
 }
 
 for text in x clave-del-proxy "P@ss w0rd;=|%" "$(printf 'a%.0s' $(seq 255))"; do
-    cipher="$(windows encrypt "$text")"
+    cipher="$(ORVANE_PROXY_PASSWORD="$text" windows encrypt)"
     check "Windows -> Linux" "$text" "$cipher" "$(linux decrypt "$cipher")"
-    cipher="$(linux encrypt "$text")"
+    cipher="$(ORVANE_PROXY_PASSWORD="$text" linux encrypt)"
     check "Linux -> Windows" "$text" "$cipher" "$(windows decrypt "$cipher")"
 done
 # A cipher text changed in one character decrypts on neither side.
-cipher="$(linux encrypt secreto)"
+cipher="$(ORVANE_PROXY_PASSWORD=secreto linux encrypt)"
 tampered="${cipher:0:20}$([ "${cipher:20:1}" = A ] && echo B || echo A)${cipher:21}"
 if [ -n "$(windows decrypt "$tampered" || true)" ]; then
     echo "FAIL a tampered cipher text decrypted under Windows"

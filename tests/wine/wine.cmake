@@ -20,10 +20,33 @@ set(CMAKE_CROSSCOMPILING_EMULATOR
 # build reaches the programs as Z:/path.
 set(ORVANE_TEST_PATH_PREFIX "Z:")
 
+# The Linux build whose programs the cross-platform checks compare with and
+# whose receptor the Windows programs talk to (scripts/test.sh names it).
+set(ORVANE_LINUX_BUILD_DIR "" CACHE PATH "Linux build folder for the cross-platform checks")
+
+# Test programs that talk to services (the receptor, a scripted service, a
+# proxy): under Wine they cannot start Linux programs, so with_services.py
+# starts those on Linux and runs the program with their ports in its
+# environment. Without a Linux build they run only what needs no service.
+set(ORVANE_WINE_TESTS_WITH_SERVICES ws_module_tests)
+set(ORVANE_WINE_TESTS_WITHOUT_SERVICES_FILTER "RequestBody.*")
+
 # orvane_add_wine_test(target): one test for the whole program, which prints
 # its own summary and fails when any of its cases fails.
 function(orvane_add_wine_test target)
-    add_test(NAME ${target} COMMAND ${target})
+    if(NOT target IN_LIST ORVANE_WINE_TESTS_WITH_SERVICES)
+        add_test(NAME ${target} COMMAND ${target})
+    elseif(ORVANE_LINUX_BUILD_DIR)
+        add_test(NAME ${target}
+                 COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/wine/with_services.py
+                         ${ORVANE_LINUX_BUILD_DIR} --
+                         ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}>)
+        set_tests_properties(${target} PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+    else()
+        add_test(NAME ${target} COMMAND ${target})
+        set_tests_properties(${target} PROPERTIES
+            ENVIRONMENT "GTEST_FILTER=${ORVANE_WINE_TESTS_WITHOUT_SERVICES_FILTER}")
+    endif()
     set_tests_properties(${target} PROPERTIES
         FIXTURES_REQUIRED wine_prefix
         TIMEOUT 600
