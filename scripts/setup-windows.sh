@@ -21,6 +21,7 @@ packages=(
     # The standard IDL files (oaidl.idl, ocidl.idl) and stdole2.tlb that widl
     # needs for the automation server's type library.
     libwine-dev
+    wixl
 )
 srclist=/etc/apt/sources.list.d/orvane-deb-src.sources
 

@@ -1,0 +1,193 @@
+#!/usr/bin/python3
+"""The Windows installer (MSI, built with wixl) and the plain ZIP of the same
+files, for one architecture.
+
+usage: make_msi.py --bin WINDOWS_BIN --source SOURCE --arch x64|x86
+                   --version X.Y.Z.W --out FOLDER [--msi-version A.B.C]
+
+The installer puts the DLL set, the command-line host, the reference
+settings files and the service contract into one installation folder,
+C:\\orvane (64-bit) or C:\\orvane32 (32-bit): the folder that holds
+orvane_export.dll is the component's installation folder, where it writes
+its settings, logs and working folders, so it lies outside Program Files
+and its users are given the right to modify it. It writes the automation
+server's registry entries itself (no regsvr32 step): the class, its ProgIDs
+and AppID, and the type library and interface as the system's own type
+library registration writes them; uninstalling removes all of them and the
+files it installed, but never the changed or unchanged application.properties,
+the logs and the working folders, which the component made. A newer MSI
+(by its first three version fields) replaces an older one: one
+installation.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+from xml.sax.saxutils import quoteattr
+
+CLASS_ID = "{822F9952-0BA6-46F1-A955-2DC41D55433C}"
+LIBRARY_ID = "{8578E714-15C7-4DC1-8554-93C430DE889F}"
+INTERFACE_ID = "{D374E052-255E-4859-8865-C35DEE9F560A}"
+APPLICATION_ID = "{F604B17C-6C34-4B61-8099-81D95FAAF8D7}"
+PROG_ID = "orvane_export.atlTransaction.1"
+INDEPENDENT_PROG_ID = "orvane_export.atlTransaction"
+FRIENDLY = "CatlTransaction Object"
+LIBRARY_HELP = "orvane_export 1.0 Type Library"
+# The automation marshaler of oleaut32, for a dual interface.
+DISPATCH_PROXY = "{00020424-0000-0000-C000-000000000046}"
+# The type library's locale, as the system's registration writes it.
+LIBRARY_LOCALE = "409"
+
+# Fixed per architecture: a newer MSI finds the older by its upgrade code,
+# and the components keep their identity from one version to the next.
+ARCH = {
+    "x64": {"folder": "orvane", "win64": "yes", "platform": "win64",
+            "upgrade": "{3E1E5C3A-6F14-4D2B-9C5E-2A7B1D0C8F41}",
+            "guids": ["{0F7E2B5C-1A39-4C8D-B2E4-5D6A7C8B9E01}", "{0F7E2B5C-1A39-4C8D-B2E4-5D6A7C8B9E02}",
+                      "{0F7E2B5C-1A39-4C8D-B2E4-5D6A7C8B9E03}", "{0F7E2B5C-1A39-4C8D-B2E4-5D6A7C8B9E04}"]},
+    "x86": {"folder": "orvane32", "win64": "no", "platform": "win32",
+            "upgrade": "{3E1E5C3A-6F14-4D2B-9C5E-2A7B1D0C8F42}",
+            "guids": ["{0F7E2B5C-1A39-4C8D-B2E4-5D6A7C8B9E11}", "{0F7E2B5C-1A39-4C8D-B2E4-5D6A7C8B9E12}",
+                      "{0F7E2B5C-1A39-4C8D-B2E4-5D6A7C8B9E13}", "{0F7E2B5C-1A39-4C8D-B2E4-5D6A7C8B9E14}"]},
+}
+
+BINARIES = ["orvane_controller.dll", "qemo_winipcfg.dll", "qemo_common.dll",
+            "orvane_ws_receptor.dll", "orvane_export.dll", "orvane.exe"]
+REFERENCE = ["log4cplus.properties", "ReceptorService.wsdl", "ReceptorService.md"]
+
+
+def file_id(name):
+    return "f_" + name.replace(".", "_").replace("-", "_")
+
+
+def value(key, name, data, kind="string"):
+    name_attr = "" if name is None else " Name=%s" % quoteattr(name)
+    return ('        <RegistryValue Root="HKCR" Key=%s%s Type="%s" Value=%s/>\n' %
+            (quoteattr(key), name_attr, kind, quoteattr(data)))
+
+
+def registry_rows(arch):
+    server = "[#f_orvane_export_dll]"
+    clsid = "CLSID\\" + CLASS_ID
+    library = "TypeLib\\" + LIBRARY_ID + "\\1.0"
+    interface = "Interface\\" + INTERFACE_ID
+    rows = [
+        (PROG_ID, None, FRIENDLY), (PROG_ID + "\\CLSID", None, CLASS_ID),
+        (INDEPENDENT_PROG_ID, None, FRIENDLY), (INDEPENDENT_PROG_ID + "\\CLSID", None, CLASS_ID),
+        (INDEPENDENT_PROG_ID + "\\CurVer", None, PROG_ID),
+        (clsid, None, FRIENDLY), (clsid, "AppID", APPLICATION_ID),
+        (clsid + "\\ProgID", None, PROG_ID),
+        (clsid + "\\VersionIndependentProgID", None, INDEPENDENT_PROG_ID),
+        (clsid + "\\InprocServer32", None, server),
+        (clsid + "\\InprocServer32", "ThreadingModel", "apartment"),
+        (clsid + "\\TypeLib", None, LIBRARY_ID),
+        ("AppID\\" + APPLICATION_ID, None, "orvane_export"),
+        ("AppID\\orvane_export.DLL", "AppID", APPLICATION_ID),
+        (library, None, LIBRARY_HELP), (library + "\\FLAGS", None, "0"),
+        (library + "\\HELPDIR", None, "[INSTALLDIR]"),
+        (library + "\\" + LIBRARY_LOCALE + "\\" + ARCH[arch]["platform"], None, server),
+        (interface, None, "IatlTransaction"),
+        (interface + "\\ProxyStubClsid", None, DISPATCH_PROXY),
+        (interface + "\\ProxyStubClsid32", None, DISPATCH_PROXY),
+        (interface + "\\TypeLib", None, LIBRARY_ID),
+        (interface + "\\TypeLib", "Version", "1.0"),
+    ]
+    text = "".join(value(k, n, d) for k, n, d in rows)
+    # A key without values: "Programmable" marks the class for scripts.
+    text += ('        <RegistryKey Root="HKCR" Key=%s ForceCreateOnInstall="yes" '
+             'ForceDeleteOnUninstall="yes"/>\n' % quoteattr(clsid + "\\Programmable"))
+    return text
+
+
+def wxs(arch, msi_version, stage):
+    a = ARCH[arch]
+    guid = iter(a["guids"])
+    files = "".join('        <File Id=%s Source=%s Name=%s/>\n' %
+                    (quoteattr(file_id(n)), quoteattr(os.path.join(stage, n)), quoteattr(n))
+                    for n in BINARIES + REFERENCE)
+    win64 = a["win64"]
+    return """<?xml version="1.0" encoding="utf-8"?>
+<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
+  <Product Id="*" Name="orvane" Language="1033" Version="{version}" Manufacturer="orvane"
+           UpgradeCode="{upgrade}">
+    <Package InstallerVersion="200" Compressed="yes" InstallScope="perMachine"
+             Description="orvane: client component for the receptor SOAP service"/>
+    <MajorUpgrade DowngradeErrorMessage="A newer version of orvane is already installed."/>
+    <Media Id="1" Cabinet="orvane.cab" EmbedCab="yes"/>
+    <Directory Id="TARGETDIR" Name="SourceDir">
+      <Directory Id="WindowsVolume">
+        <Directory Id="INSTALLDIR" Name="{folder}">
+          <Component Id="Program" Guid="{g1}" Win64="{win64}">
+{files}          </Component>
+          <Component Id="Registration" Guid="{g2}" Win64="{win64}">
+{registry}          </Component>
+          <!-- Made from the template once; the users' changes are theirs:
+               never replaced by an upgrade, never removed. -->
+          <Component Id="Settings" Guid="{g3}" Win64="{win64}" NeverOverwrite="yes" Permanent="yes">
+            <File Id="f_application_properties" Source="{settings}" Name="application.properties"/>
+          </Component>
+        </Directory>
+      </Directory>
+    </Directory>
+    <!-- The users of the machine may modify the installation folder: the
+         component writes its settings, logs and working folders there. -->
+    <CustomAction Id="GrantUsers" Directory="INSTALLDIR" Execute="deferred" Impersonate="no"
+                  Return="ignore"
+                  ExeCommand="icacls.exe &quot;[INSTALLDIR].&quot; /grant *S-1-5-32-545:(OI)(CI)M /Q"/>
+    <InstallExecuteSequence>
+      <Custom Action="GrantUsers" Sequence="5990">NOT REMOVE</Custom>
+    </InstallExecuteSequence>
+    <Feature Id="Complete" Level="1">
+      <ComponentRef Id="Program"/>
+      <ComponentRef Id="Registration"/>
+      <ComponentRef Id="Settings"/>
+    </Feature>
+  </Product>
+</Wix>
+""".format(version=msi_version, upgrade=a["upgrade"], folder=a["folder"], g1=next(guid),
+           g2=next(guid), g3=next(guid), win64=win64, files=files, registry=registry_rows(arch),
+           settings=os.path.join(stage, "application.properties"))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--arch", choices=sorted(ARCH), required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--msi-version")
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    parts = [int(p) for p in args.version.split(".")]
+    # Windows Installer compares the first three fields only: the fourth is
+    # folded into the third, so that every release is a newer MSI.
+    msi_version = args.msi_version or "%d.%d.%d" % (parts[0], parts[1], parts[2] * 100 + parts[3])
+    os.makedirs(args.out, exist_ok=True)
+    stage = tempfile.mkdtemp(prefix="orvane-msi-")
+    try:
+        for name in BINARIES:
+            shutil.copy(os.path.join(args.bin, name), stage)
+        for name in REFERENCE + ["application.properties"]:
+            shutil.copy(os.path.join(args.source, "config", name), stage)
+        base = "orvane-%s-%s" % (args.version, args.arch)
+        source = os.path.join(stage, "orvane.wxs")
+        with open(source, "w", encoding="utf-8") as out:
+            out.write(wxs(args.arch, msi_version, stage))
+        msi = os.path.join(args.out, base + ".msi")
+        subprocess.run(["wixl", "-a", args.arch, "-o", msi, source], check=True)
+        # The same files for those who install by hand (and register the
+        # server with regsvr32).
+        with zipfile.ZipFile(os.path.join(args.out, base + ".zip"), "w",
+                             zipfile.ZIP_DEFLATED) as archive:
+            for name in BINARIES + REFERENCE + ["application.properties"]:
+                archive.write(os.path.join(stage, name), base + "/" + name)
+        print(msi)
+    finally:
+        shutil.rmtree(stage, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
