@@ -65,7 +65,7 @@ bool MakeSourceFile() {
 }
 
 // The digest text as sha1sum writes it: 40 lower-case digits, no spaces.
-std::string Plain(const std::string& digest) {
+std::string Plain(std::string_view digest) {
     std::string plain;
     for (char c : digest) {
         if (c != ' ') {
@@ -77,7 +77,7 @@ std::string Plain(const std::string& digest) {
 
 void BM_DigestFile(benchmark::State& state) {
     orvane::FileAudit proc;
-    std::string digest;
+    orvane::String digest;
     for (auto _ : state) {
         if (proc.DigestFile(g_source, digest) != 0) {
             state.SkipWithError("DigestFile failed");
@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
     int code = 1;
     if (MakeSourceFile()) {
         // Both sides must agree before their speeds mean anything.
-        std::string digest;
+        orvane::String digest;
         orvane::FileAudit().DigestFile(g_source, digest);
         const std::string theirs = Output("sha1sum " + Quote(g_source)).substr(0, 40);
         std::printf("digest %s, sha1sum %s: %s\n", Plain(digest).c_str(), theirs.c_str(),

@@ -10,6 +10,9 @@ namespace {
 
 // The single tracker, while it exists.
 HeapMemTracker* g_instance = nullptr;
+// Set when the single tracker has ended. A plain flag, so that it can still
+// be read after every destructor of the library has run.
+bool g_ended = false;
 
 uint32_t TrailerOf(const HeapMemTracker::BlockHeader* header) {
     uint32_t trailer;
@@ -32,11 +35,16 @@ HeapMemTracker::~HeapMemTracker() {
     // The controller is being unloaded: what is still live goes now.
     FreeAll();
     g_instance = nullptr;
+    g_ended = true;
 }
 
 HeapMemTracker& HeapMemTracker::Instance() {
     static HeapMemTracker tracker;
     return tracker;
+}
+
+bool HeapMemTracker::Ended() {
+    return g_ended;
 }
 
 uint32_t HeapMemTracker::BlockSize(size_t size) {

@@ -54,8 +54,12 @@ class HeapMemTracker {
     HeapMemTracker(const HeapMemTracker&) = delete;
     HeapMemTracker& operator=(const HeapMemTracker&) = delete;
 
-    // The one tracker, made on first use and kept until the process ends.
+    // The one tracker, made on first use; it ends with the library, after
+    // every other static object of it (see trackedmemory.cpp).
     static HeapMemTracker& Instance();
+    // True once the tracker has ended: it released every block that was
+    // still live, and Instance may no longer be called.
+    static bool Ended();
 
     // The bytes of the block that serves a request of `size` bytes; 0 when
     // the rounding would not fit 32 bits.

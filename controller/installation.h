@@ -2,8 +2,6 @@
 // keys the system knows.
 #pragma once
 
-#include <string>
-
 namespace orvane {
 
 constexpr const char* kApplicationProperties = "application.properties";

@@ -24,14 +24,14 @@ bool Transaction::ReadRegedit(const char16_t* progId, char* path, uint32_t size)
     if (size < kRegisteredPathSize) {
         return false;
     }
-    std::string classId;
+    orvane::String classId;
     if (!orvane::platform::ClassIdFromProgId(progId, &classId)) {
         return false;
     }
-    const std::string keys[] = {"CLSID\\" + classId + "\\InprocServer32",
-                                "CLSID\\" + classId + "\\InprocServer"};
+    const orvane::String keys[] = {"CLSID\\" + classId + "\\InprocServer32",
+                                   "CLSID\\" + classId + "\\InprocServer"};
     bool read = false;
-    for (const std::string& key : keys) {
+    for (const orvane::String& key : keys) {
         if (orvane::platform::ReadClassesRootDefault(key, path, size)) {
             read = true;
             break;
