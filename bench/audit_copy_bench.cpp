@@ -13,13 +13,13 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "fileaudit.h"
 #include "fileutil.h"
 #include "sha1.h"
+#include "summary_reporter.h"
 
 namespace {
 
@@ -162,36 +162,6 @@ BENCHMARK(BM_Sha1sum)->Apply(FileBenchmark);
 BENCHMARK(BM_CopyFileBlocks)->Apply(FileBenchmark);
 BENCHMARK(BM_Cp)->Apply(FileBenchmark);
 BENCHMARK(BM_Sha1Engine)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// Prints as the console reporter does and keeps each benchmark's seconds per
-// iteration for the summary: the median where it was repeated.
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
-    // Colours only on a terminal, so that saved figures stay plain text.
-    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || run.iterations <= 0 ||
-                (run.run_type == Run::RT_Aggregate && !median)) {
-                continue;
-            }
-            const std::string& name = run.run_name.function_name;
-            if (median || medians_.count(name) == 0) {
-                seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
-            if (median) {
-                medians_.insert(name);
-            }
-        }
-    }
-    std::map<std::string, double> seconds;
-
-  private:
-    std::set<std::string> medians_;
-};
 
 void PrintSummary(const std::map<std::string, double>& seconds) {
     auto rate = [&](const char* name) { return kFileSize / kMiB / seconds.at(name); };

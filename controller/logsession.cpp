@@ -66,7 +66,9 @@ void LogSession::Leave() {
         platform::CloseFile(held.file);
     }
     held.file = platform::kInvalidFile;
+    // The folder's block goes too: nothing of a session outlives it.
     held.folder.clear();
+    held.folder.shrink_to_fit();
 }
 
 }  // namespace orvane

@@ -13,41 +13,39 @@
 
 #include "trackedmemory.h"
 
-using orvane::TrackedAllocate;
 using orvane::TrackedAllocateAligned;
-using orvane::TrackedRelease;
 using orvane::TrackedReleaseAligned;
 
 void* operator new(std::size_t size) {
-    return TrackedAllocate(size);
+    return OrvaneTrackedAllocate(size);
 }
 void* operator new[](std::size_t size) {
-    return TrackedAllocate(size);
+    return OrvaneTrackedAllocate(size);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return TrackedAllocate(size);
+    return OrvaneTrackedAllocate(size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return TrackedAllocate(size);
+    return OrvaneTrackedAllocate(size);
 }
 
 void operator delete(void* address) noexcept {
-    TrackedRelease(address);
+    OrvaneTrackedRelease(address);
 }
 void operator delete[](void* address) noexcept {
-    TrackedRelease(address);
+    OrvaneTrackedRelease(address);
 }
 void operator delete(void* address, const std::nothrow_t&) noexcept {
-    TrackedRelease(address);
+    OrvaneTrackedRelease(address);
 }
 void operator delete[](void* address, const std::nothrow_t&) noexcept {
-    TrackedRelease(address);
+    OrvaneTrackedRelease(address);
 }
 void operator delete(void* address, std::size_t) noexcept {
-    TrackedRelease(address);
+    OrvaneTrackedRelease(address);
 }
 void operator delete[](void* address, std::size_t) noexcept {
-    TrackedRelease(address);
+    OrvaneTrackedRelease(address);
 }
 
 void* operator new(std::size_t size, std::align_val_t alignment) {

@@ -8,17 +8,17 @@
 
 #include "heapmemtracker.h"
 
-namespace orvane {
+using orvane::HeapMemTracker;
 
 #ifdef ORVANE_UNTRACKED_HEAP
 
 // Built without the tracker (for the benchmarks that measure its cost): the
 // plain operators in its place.
-void* TrackedAllocate(std::size_t size) {
+extern "C" void* OrvaneTrackedAllocate(size_t size) {
     return ::operator new(size);
 }
 
-void TrackedRelease(void* address) noexcept {
+extern "C" void OrvaneTrackedRelease(void* address) noexcept {
     ::operator delete(address);
 }
 
@@ -37,10 +37,10 @@ __attribute__((init_priority(101))) TrackerFirst g_trackerFirst;
 
 }  // namespace
 
-void* TrackedAllocate(std::size_t size) {
+extern "C" void* OrvaneTrackedAllocate(size_t size) {
     if (HeapMemTracker::Ended()) {
         // Past the tracker's end, while the process exits: plain zeroed
-        // bytes from the C heap, never given back (see TrackedRelease).
+        // bytes from the C heap, never given back (see OrvaneTrackedRelease).
         void* block = std::calloc(1, size == 0 ? 1 : size);
         if (block == nullptr) {
             HeapMemTracker::Stop("Out of heap memory.");
@@ -50,7 +50,7 @@ void* TrackedAllocate(std::size_t size) {
     return HeapMemTracker::Instance().Allocate(size);
 }
 
-void TrackedRelease(void* address) noexcept {
+extern "C" void OrvaneTrackedRelease(void* address) noexcept {
     // Releasing null does nothing, as delete of a null pointer does. Once
     // the tracker has ended, every block it held is released already, and
     // one taken after its end cannot be told from those: the process is
@@ -63,6 +63,8 @@ void TrackedRelease(void* address) noexcept {
 
 #endif
 
+namespace orvane {
+
 void* TrackedAllocateAligned(std::size_t size, std::size_t alignment) {
     if (alignment < sizeof(void*)) {
         alignment = sizeof(void*);
@@ -71,7 +73,7 @@ void* TrackedAllocateAligned(std::size_t size, std::size_t alignment) {
     // address of the block itself.
     const std::size_t extra = alignment + sizeof(void*);
     const std::size_t request = size > SIZE_MAX - extra ? SIZE_MAX : size + extra;
-    char* block = static_cast<char*>(TrackedAllocate(request));
+    char* block = static_cast<char*>(OrvaneTrackedAllocate(request));
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t at =
         (start + sizeof(void*) + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
@@ -82,7 +84,7 @@ void* TrackedAllocateAligned(std::size_t size, std::size_t alignment) {
 
 void TrackedReleaseAligned(void* address) noexcept {
     if (address != nullptr) {
-        TrackedRelease(static_cast<void**>(address)[-1]);
+        OrvaneTrackedRelease(static_cast<void**>(address)[-1]);
     }
 }
 

@@ -76,24 +76,24 @@ void TrackedReleaseAligned(void* address) noexcept;
 // live in tracked blocks, wherever the new is written.
 class TrackedObject {
   public:
-    static void* operator new(std::size_t size) { return TrackedAllocate(size); }
-    static void* operator new[](std::size_t size) { return TrackedAllocate(size); }
+    static void* operator new(std::size_t size) { return OrvaneTrackedAllocate(size); }
+    static void* operator new[](std::size_t size) { return OrvaneTrackedAllocate(size); }
     // The tracker never answers null: it stops the process instead.
     static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-        return TrackedAllocate(size);
+        return OrvaneTrackedAllocate(size);
     }
     static void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-        return TrackedAllocate(size);
+        return OrvaneTrackedAllocate(size);
     }
     // Placement into storage that the caller owns stays possible.
     static void* operator new(std::size_t, void* where) noexcept { return where; }
-    static void operator delete(void* address) noexcept { TrackedRelease(address); }
-    static void operator delete[](void* address) noexcept { TrackedRelease(address); }
+    static void operator delete(void* address) noexcept { OrvaneTrackedRelease(address); }
+    static void operator delete[](void* address) noexcept { OrvaneTrackedRelease(address); }
     static void operator delete(void* address, const std::nothrow_t&) noexcept {
-        TrackedRelease(address);
+        OrvaneTrackedRelease(address);
     }
     static void operator delete[](void* address, const std::nothrow_t&) noexcept {
-        TrackedRelease(address);
+        OrvaneTrackedRelease(address);
     }
     static void operator delete(void*, void*) noexcept {}
 

@@ -8,21 +8,25 @@
 // controller).
 #pragma once
 
+#include <stddef.h>
+#include <stdint.h>
+
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 #include "orvane_api.h"
 
-namespace orvane {
-
+extern "C" {
 // A zero-filled block of `size` bytes from the tracker. Never null: when the
 // heap is exhausted (or the size cannot be counted) the tracker stops the
 // process with "Out of heap memory.".
-ORVANE_API void* TrackedAllocate(std::size_t size);
-// Gives back a block of TrackedAllocate; null is ignored. A damaged guard
-// stops the process with "Memory trashed at <address>".
-ORVANE_API void TrackedRelease(void* address) noexcept;
+ORVANE_API void* OrvaneTrackedAllocate(size_t size);
+// Gives back a block of OrvaneTrackedAllocate; null is ignored. A damaged
+// guard stops the process with "Memory trashed at <address>".
+ORVANE_API void OrvaneTrackedRelease(void* address) noexcept;
+}
+
+namespace orvane {
 
 template <typename T>
 class TrackedAllocator {
@@ -39,9 +43,9 @@ class TrackedAllocator {
         // A count whose bytes overflow asks for the impossible: the tracker
         // stops with "Out of heap memory.".
         const std::size_t bytes = count > SIZE_MAX / sizeof(T) ? SIZE_MAX : count * sizeof(T);
-        return static_cast<T*>(TrackedAllocate(bytes));
+        return static_cast<T*>(OrvaneTrackedAllocate(bytes));
     }
-    void deallocate(T* address, std::size_t) noexcept { TrackedRelease(address); }
+    void deallocate(T* address, std::size_t) noexcept { OrvaneTrackedRelease(address); }
 };
 
 template <typename T, typename U>
