@@ -64,25 +64,20 @@ void HeapMemTracker::Stop(const char* message) {
     std::_Exit(1);
 }
 
-void HeapMemTracker::Lock() {
-    while (busy_.test_and_set(std::memory_order_acquire)) {
-    }
-}
-
-void HeapMemTracker::Unlock() {
-    busy_.clear(std::memory_order_release);
-}
-
 void* HeapMemTracker::Allocate(size_t size) {
     const uint32_t blockSize = BlockSize(size);
     char* block = blockSize == 0 ? nullptr : static_cast<char*>(std::malloc(blockSize));
     if (block == nullptr) {
         Stop("Out of heap memory.");
     }
-    std::memset(block, 0, blockSize);
+    // The header first, then zeros over the rest: the same bytes as a fill
+    // of the whole block, but a fill that the compiler does not fold into
+    // calloc, which glibc serves without its per-thread cache.
     BlockHeader* header = reinterpret_cast<BlockHeader*>(block);
+    *header = BlockHeader();
     header->magic = kMagic;
     header->size = blockSize;
+    std::memset(block + sizeof(BlockHeader), 0, blockSize - sizeof(BlockHeader));
     const uint32_t trailer = kMagic;
     std::memcpy(block + blockSize - kTrailerSize, &trailer, sizeof(trailer));
 

@@ -91,8 +91,13 @@ class HeapMemTracker {
     [[noreturn]] static void Stop(const char* message);
 
   private:
-    void Lock();
-    void Unlock();
+    void Lock() {
+        while (busy_.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    void Unlock() {
+        busy_.clear(std::memory_order_release);
+    }
 
     int64_t allocated_ = 0;
     BlockHeader* oldest_ = nullptr;
