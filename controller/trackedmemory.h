@@ -7,7 +7,8 @@
 //   block of theirs is allocated and released by the tracker, wherever the
 //   code that handles them was compiled (inlined into the controller, or
 //   instantiated in a program that uses the controller's classes).
-// - Controller classes that may be made with new derive from TrackedObject.
+// - Controller classes that may be made with new derive from TrackedObject
+//   (include/orvane_memory.h), Transaction among them.
 // - On Windows the controller library links its run-times statically, and
 //   the global allocation operators inside it (trackedglobal_windows.cpp)
 //   send every other allocation of the library to the tracker as well: the
@@ -71,35 +72,5 @@ CHeapBuffer<T> TakeFromCHeap(std::size_t count) {
 // given back with TrackedReleaseAligned.
 void* TrackedAllocateAligned(std::size_t size, std::size_t alignment);
 void TrackedReleaseAligned(void* address) noexcept;
-
-// Base of the controller's classes whose objects may be made with new: they
-// live in tracked blocks, wherever the new is written.
-class TrackedObject {
-  public:
-    static void* operator new(std::size_t size) { return OrvaneTrackedAllocate(size); }
-    static void* operator new[](std::size_t size) { return OrvaneTrackedAllocate(size); }
-    // The tracker never answers null: it stops the process instead.
-    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-        return OrvaneTrackedAllocate(size);
-    }
-    static void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-        return OrvaneTrackedAllocate(size);
-    }
-    // Placement into storage that the caller owns stays possible.
-    static void* operator new(std::size_t, void* where) noexcept { return where; }
-    static void operator delete(void* address) noexcept { OrvaneTrackedRelease(address); }
-    static void operator delete[](void* address) noexcept { OrvaneTrackedRelease(address); }
-    static void operator delete(void* address, const std::nothrow_t&) noexcept {
-        OrvaneTrackedRelease(address);
-    }
-    static void operator delete[](void* address, const std::nothrow_t&) noexcept {
-        OrvaneTrackedRelease(address);
-    }
-    static void operator delete(void*, void*) noexcept {}
-
-  protected:
-    TrackedObject() = default;
-    ~TrackedObject() = default;
-};
 
 }  // namespace orvane

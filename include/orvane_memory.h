@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include <cstddef>
+#include <new>
 #include <string>
 
 #include "orvane_api.h"
@@ -56,6 +57,39 @@ template <typename T, typename U>
 bool operator!=(const TrackedAllocator<T>&, const TrackedAllocator<U>&) noexcept {
     return false;
 }
+
+// Base of the controller's classes whose objects may be made with new: they
+// live in tracked blocks, wherever the new is written. For Transaction this
+// is what makes `delete` safe across the library's boundary: its deleting
+// destructor runs inside the controller, whose global operators on Windows
+// are not the host's, and it releases the object with these operators.
+class TrackedObject {
+  public:
+    static void* operator new(std::size_t size) { return OrvaneTrackedAllocate(size); }
+    static void* operator new[](std::size_t size) { return OrvaneTrackedAllocate(size); }
+    // The tracker never answers null: it stops the process instead.
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+        return OrvaneTrackedAllocate(size);
+    }
+    static void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+        return OrvaneTrackedAllocate(size);
+    }
+    // Placement into storage that the caller owns stays possible.
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void* address) noexcept { OrvaneTrackedRelease(address); }
+    static void operator delete[](void* address) noexcept { OrvaneTrackedRelease(address); }
+    static void operator delete(void* address, const std::nothrow_t&) noexcept {
+        OrvaneTrackedRelease(address);
+    }
+    static void operator delete[](void* address, const std::nothrow_t&) noexcept {
+        OrvaneTrackedRelease(address);
+    }
+    static void operator delete(void*, void*) noexcept {}
+
+  protected:
+    TrackedObject() = default;
+    ~TrackedObject() = default;
+};
 
 // The controller's string: std::string's layout, the tracker's blocks.
 using String = std::basic_string<char, std::char_traits<char>, TrackedAllocator<char>>;

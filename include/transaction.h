@@ -20,7 +20,10 @@
 // std::string's layout, with blocks from the controller's heap memory
 // tracker. The constructors, the destructor and the assignment are defined
 // inside the controller, so that only the controller allocates or releases
-// their blocks, whatever the host's allocator.
+// their blocks, whatever the host's allocator. An object made with new lives
+// in a tracked block as well (TrackedObject), so that deleting it through
+// its virtual destructor, which runs inside the controller, releases it with
+// the operator that made it.
 #pragma once
 
 #include <log4cplus/logger.h>
@@ -33,7 +36,7 @@
 
 namespace orvaneClient {
 
-class ORVANE_API Transaction {
+class ORVANE_API Transaction : public orvane::TrackedObject {
   public:
     Transaction();
     Transaction(const Transaction& other);

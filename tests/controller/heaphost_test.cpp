@@ -120,6 +120,22 @@ TEST_F(HeapHostTest, TheTotalRisesDuringEachRequestAndReturnsAfterIt) {
 #endif
 }
 
+TEST_F(HeapHostTest, ATransactionMadeWithNewLivesInATrackedBlock) {
+    // Its virtual destructor runs inside the controller, whose operators on
+    // Windows are not the host's: the object's block must come from the
+    // controller to go back there.
+    const int64_t before = OrvaneHeapAllocated();
+    std::unique_ptr<orvaneClient::Transaction> one(new orvaneClient::Transaction);
+    EXPECT_GE(OrvaneHeapAllocated(),
+              before + static_cast<int64_t>(sizeof(orvaneClient::Transaction)));
+    one.reset();
+    EXPECT_EQ(OrvaneHeapAllocated(), before);
+    orvaneClient::Transaction* several = new orvaneClient::Transaction[3];
+    EXPECT_GT(OrvaneHeapAllocated(), before);
+    delete[] several;
+    EXPECT_EQ(OrvaneHeapAllocated(), before);
+}
+
 TEST_F(HeapHostTest, TheHostsOwnAllocationsAreNotTracked) {
     orvaneClient::Transaction t;
     t.InitialClass(install.c_str(), "20100066603", "USUARIO1", "clave", "000000000001");
