@@ -1,7 +1,7 @@
 // The price of the heap memory tracker: a tracked allocation and release
 // (OrvaneTrackedAllocate, OrvaneTrackedRelease: what every controller string
 // and container pays) against plain new and delete, for a small and a large
-// block, and against the work the tracker is specified to do besides its
+// block, and against the work the tracker is built to do besides its
 // list and guards: one heap request for the whole block and a zero fill of
 // it on allocation and on release. Figures only, no goals: the price is the
 // tracker's design.
@@ -37,7 +37,7 @@ void BM_NewDelete(benchmark::State& state) {
     }
 }
 
-// The tracker's specified work without its list and guards: the whole block
+// The tracker's own work without its list and guards: the whole block
 // from the heap, filled with zeros when handed out and when given back.
 void BM_NewDeleteZeroFilledTwice(benchmark::State& state) {
     const size_t block = orvane::HeapMemTracker::BlockSize(static_cast<size_t>(state.range(0)));
