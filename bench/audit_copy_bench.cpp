@@ -13,13 +13,13 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "fileaudit.h"
 #include "fileutil.h"
 #include "sha1.h"
+#include "summary_reporter.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ bool MakeSourceFile() {
 }
 
 // The digest text as sha1sum writes it: 40 lower-case digits, no spaces.
-std::string Plain(const std::string& digest) {
+std::string Plain(std::string_view digest) {
     std::string plain;
     for (char c : digest) {
         if (c != ' ') {
@@ -77,7 +77,7 @@ std::string Plain(const std::string& digest) {
 
 void BM_DigestFile(benchmark::State& state) {
     orvane::FileAudit proc;
-    std::string digest;
+    orvane::String digest;
     for (auto _ : state) {
         if (proc.DigestFile(g_source, digest) != 0) {
             state.SkipWithError("DigestFile failed");
@@ -163,36 +163,6 @@ BENCHMARK(BM_CopyFileBlocks)->Apply(FileBenchmark);
 BENCHMARK(BM_Cp)->Apply(FileBenchmark);
 BENCHMARK(BM_Sha1Engine)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Prints as the console reporter does and keeps each benchmark's seconds per
-// iteration for the summary: the median where it was repeated.
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
-    // Colours only on a terminal, so that saved figures stay plain text.
-    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || run.iterations <= 0 ||
-                (run.run_type == Run::RT_Aggregate && !median)) {
-                continue;
-            }
-            const std::string& name = run.run_name.function_name;
-            if (median || medians_.count(name) == 0) {
-                seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
-            if (median) {
-                medians_.insert(name);
-            }
-        }
-    }
-    std::map<std::string, double> seconds;
-
-  private:
-    std::set<std::string> medians_;
-};
-
 void PrintSummary(const std::map<std::string, double>& seconds) {
     auto rate = [&](const char* name) { return kFileSize / kMiB / seconds.at(name); };
     std::printf("\nOn a %zu MiB file (medians):\n", kFileSize >> 20);
@@ -233,7 +203,7 @@ int main(int argc, char** argv) {
     int code = 1;
     if (MakeSourceFile()) {
         // Both sides must agree before their speeds mean anything.
-        std::string digest;
+        orvane::String digest;
         orvane::FileAudit().DigestFile(g_source, digest);
         const std::string theirs = Output("sha1sum " + Quote(g_source)).substr(0, 40);
         std::printf("digest %s, sha1sum %s: %s\n", Plain(digest).c_str(), theirs.c_str(),

@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "digest") == 0) {
-        std::string digest;
+        orvane::String digest;
         int code = orvane::FileAudit().DigestFile(argv[2], digest);
         std::printf("%s\n", digest.c_str());
         return code == 0 ? 0 : 1;

@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """The component's speed and memory against plain references, in one run.
 
-Usage: perf.py BUILD_DIR [--quick]
+Usage: perf.py BUILD_DIR [--untracked LIB_DIR] [--quick]
+
+With --untracked, LIB_DIR holds a controller built without its heap memory
+tracker (CMake option ORVANE_HEAP_TRACKER=OFF), and SendFile is also timed
+with that controller against BUILD_DIR's.
 
 Makes its files in a temporary folder (ORVANE_BENCH_DIR when set), starts
 the local receptor service of BUILD_DIR on a free port, and times each
@@ -185,6 +189,9 @@ def main():
         sys.exit(__doc__)
     build = os.path.abspath(sys.argv[1])
     quick = "--quick" in sys.argv
+    untracked = None
+    if "--untracked" in sys.argv:
+        untracked = os.path.abspath(sys.argv[sys.argv.index("--untracked") + 1])
     perf = os.path.join(build, "bin", "orvane_perf")
     cli = os.path.join(build, "bin", "orvane")
     lib = os.path.join(build, "lib")
@@ -213,6 +220,19 @@ def main():
             2 if quick else 3)
         figures.ratio("SendFile 100 KB x%d in one process vs libcurl loop + ZIP check (wall)" % calls,
                       median(a, "wall"), median(b, "wall"), 1.2)
+
+        # 1b. The same sends with the controller's heap memory tracker and
+        # with a controller built without it (the same modules for both).
+        if untracked is not None:
+            plain = dict(os.environ, LD_LIBRARY_PATH=untracked + ":" + lib)
+            a, b = interleave(
+                lambda: measured([perf, "send", install, zips["100k"], str(calls)]),
+                lambda: measured([perf, "send", install, zips["100k"], str(calls)], env=plain),
+                2 if quick else 5)
+            for field in ("wall", "cpu"):
+                figures.ratio("SendFile 100 KB x%d in one process, heap tracker vs none (%s)"
+                              % (calls, "wall" if field == "wall" else "CPU"),
+                              median(a, field), median(b, field), 1.1)
 
         # 2. and 3. The command-line host, one process per request.
         env = dict(os.environ, ORVANE_INSTALL=install, ORVANE_RUC=RUC, ORVANE_USUARIO=USUARIO,

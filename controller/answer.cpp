@@ -2,14 +2,16 @@
 
 #include <cstring>
 
+#include "trackedmemory.h"
+
 namespace orvane {
 
 void Answer::Failure(int code, std::string_view message) {
-    Failure(std::to_string(code), message);
+    Failure(Decimal(code), message);
 }
 
 void Answer::Failure(std::string_view code, std::string_view message) {
-    std::string text;
+    String text;
     text.reserve(code.size() + 1 + message.size());
     text.append(code).append("|").append(message);
     size_t length = text.size() < size_ ? text.size() : size_ - 1;

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "fileutil.h"
 #include "platform/platform.h"
@@ -25,7 +23,7 @@ const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 // the month abbreviation at 4..6, the day at 8..9 (a leading space allowed)
 // and the year from 20 to the end of the number. A text too short to hold
 // them leaves `date` as it was.
-void ParseCtimeText(const std::string& text, DateParts& date) {
+void ParseCtimeText(std::string_view text, DateParts& date) {
     if (text.size() < 24) {
         return;
     }
@@ -57,16 +55,17 @@ void ParseCtimeText(const std::string& text, DateParts& date) {
 // A read that fails before the end of the file (or no memory for the read
 // buffer) counts as a digest that could not be computed (-3): the file was
 // opened, but its digest is unknown.
-int FileAudit::DigestFile(std::string path, std::string& digest) {
+int FileAudit::DigestFile(std::string_view path, String& digest) {
     if (FileOps().FileExists(path) != 0) {
         return -1;
     }
+    const int pathLength = static_cast<int>(path.size());
     platform::FileHandle file = platform::OpenFile(path, platform::OpenMode::Read);
     if (file == platform::kInvalidFile) {
-        std::printf("sha: unable to open file %s\n", path.c_str());
+        std::printf("sha: unable to open file %.*s\n", pathLength, path.data());
         return -2;
     }
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kReadBlock]);
+    const CHeapBuffer<unsigned char> buffer = TakeFromCHeap<unsigned char>(kReadBlock);
     Sha1 sha;
     bool readFailed = buffer == nullptr;
     while (!readFailed) {
@@ -81,7 +80,7 @@ int FileAudit::DigestFile(std::string path, std::string& digest) {
 
     uint32_t words[5];
     if (readFailed || !sha.Result(words)) {
-        std::printf("sha: could not compute message digest for %s\n", path.c_str());
+        std::printf("sha: could not compute message digest for %.*s\n", pathLength, path.data());
         return -3;
     }
     char text[48];
@@ -129,7 +128,7 @@ class TextModeCopy {
 
   private:
     TextWriter& out_;
-    std::string converted_;
+    String converted_;
     char lastByte_ = '\0';
 };
 
@@ -139,8 +138,8 @@ const size_t kSealBlock = 1 << 20;
 // line end, the signature line. With `digestIn` the signature carries that
 // digest; otherwise the digest of the bytes read is computed on the way and
 // returned through `digestOut`.
-int AppendSignedPass(const std::string& source, const std::string& target,
-                     const std::string* digestIn, std::string* digestOut) {
+int AppendSignedPass(std::string_view source, std::string_view target,
+                     const std::string_view* digestIn, String* digestOut) {
     if (FileOps().FileExists(source) != 0) {
         return -2;
     }
@@ -154,7 +153,7 @@ int AppendSignedPass(const std::string& source, const std::string& target,
         out.Abandon();
         return -1;
     }
-    std::unique_ptr<char[]> block(new (std::nothrow) char[kSealBlock]);
+    const CHeapBuffer<char> block = TakeFromCHeap<char>(kSealBlock);
     Sha1 sha;
     TextModeCopy copy(out);
     bool readFailed = block == nullptr;
@@ -170,7 +169,7 @@ int AppendSignedPass(const std::string& source, const std::string& target,
         copy.Add(block.get(), static_cast<size_t>(n));
     }
     platform::CloseFile(in);
-    std::string digest;
+    String digest;
     if (digestIn != nullptr) {
         digest = *digestIn;
     } else if (!readFailed) {
@@ -188,7 +187,9 @@ int AppendSignedPass(const std::string& source, const std::string& target,
         out.Abandon();
         return -1;
     }
-    out.Write("\n------=" + digest + "--\n");
+    out.Write("\n------=");
+    out.Write(digest);
+    out.Write("--\n");
     // The caller deletes the source after a 0: the seal must be on the disk.
     if (!out.Close(/*durable=*/true)) {
         return -3;
@@ -201,11 +202,12 @@ int AppendSignedPass(const std::string& source, const std::string& target,
 
 }  // namespace
 
-int FileAudit::AppendSigned(std::string source, std::string target, std::string digest) {
+int FileAudit::AppendSigned(std::string_view source, std::string_view target,
+                            std::string_view digest) {
     return AppendSignedPass(source, target, &digest, nullptr);
 }
 
-int FileAudit::SealInto(const std::string& source, const std::string& target, std::string& digest) {
+int FileAudit::SealInto(std::string_view source, std::string_view target, String& digest) {
     return AppendSignedPass(source, target, nullptr, &digest);
 }
 
@@ -213,7 +215,7 @@ void FileAudit::GetCurrentDate(DateParts& date) {
     ParseCtimeText(platform::CtimeText(platform::CurrentTime()), date);
 }
 
-void FileAudit::GetFileDate(std::string path, DateParts& date) {
+void FileAudit::GetFileDate(std::string_view path, DateParts& date) {
     platform::EntryInfo info;
     if (!platform::FindEntry(path, &info)) {
         return;

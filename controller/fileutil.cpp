@@ -14,14 +14,14 @@ char g_nameBuffer[FileUtil::kNameBufferSize];
 char g_cutBuffer[FileUtil::kCutBufferSize];
 }  // namespace
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    std::string path = folder;
-    path += platform::kPathSeparator;
-    path += name;
+String JoinPath(std::string_view folder, std::string_view name) {
+    String path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder).append(1, platform::kPathSeparator).append(name);
     return path;
 }
 
-void FileUtil::CreateFolderIfMissing(std::string path) {
+void FileUtil::CreateFolderIfMissing(std::string_view path) {
     if (!platform::FindEntry(path, nullptr)) {
         platform::CreateFolder(path);
     }
@@ -59,11 +59,11 @@ int FileUtil::LastBackslash(const char* text) {
     return last == nullptr ? -1 : static_cast<int>(last - text);
 }
 
-int FileOps::FileExists(const std::string& path) {
+int FileOps::FileExists(std::string_view path) {
     return platform::FindEntry(path, nullptr) ? 0 : -1;
 }
 
-int64_t FileOps::FileSize(const std::string& path) {
+int64_t FileOps::FileSize(std::string_view path) {
     platform::EntryInfo info;
     if (!platform::FindEntry(path, &info)) {
         return -1;
@@ -71,7 +71,7 @@ int64_t FileOps::FileSize(const std::string& path) {
     return static_cast<int64_t>(info.size);
 }
 
-int FileOps::CopyFileBlocks(const std::string& source, const std::string& target, int, int) {
+int FileOps::CopyFileBlocks(std::string_view source, std::string_view target, int, int) {
     int64_t sourceSize = FileSize(source);
     if (sourceSize < 0) {
         return -3;
@@ -95,7 +95,7 @@ int FileOps::CopyFileBlocks(const std::string& source, const std::string& target
     return (copied >= 0 && closed && targetSize == sourceSize) ? 0 : -1;
 }
 
-MoveResult MoveFileSafely(const std::string& source, const std::string& target) {
+MoveResult MoveFileSafely(std::string_view source, std::string_view target) {
     platform::EntryInfo info;
     if (!platform::FindEntry(source, &info) || info.isFolder) {
         return MoveResult::kNoSource;
@@ -124,11 +124,14 @@ MoveResult MoveFileSafely(const std::string& source, const std::string& target) 
     return platform::RemoveFile(source) ? MoveResult::kMoved : MoveResult::kSourceKept;
 }
 
-MoveResult MoveToFreeName(const std::string& source, const std::string& stem,
-                          const std::string& extension, size_t maxName, std::string* target) {
+MoveResult MoveToFreeName(std::string_view source, std::string_view stem,
+                          std::string_view extension, size_t maxName, String* target) {
     for (int n = 0;; ++n) {
-        std::string candidate =
-            n == 0 ? stem + extension : stem + "_" + std::to_string(n) + extension;
+        String candidate(stem);
+        if (n > 0) {
+            candidate.append("_").append(Decimal(n));
+        }
+        candidate.append(extension);
         if (candidate.size() > maxName) {
             return MoveResult::kFailed;
         }

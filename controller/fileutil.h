@@ -6,15 +6,17 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
+
+#include "trackedmemory.h"
 
 namespace orvane {
 
 // Joins a folder and a name with the platform's separator (no test for a
 // separator already at the end of the folder).
-std::string JoinPath(const std::string& folder, const std::string& name);
+String JoinPath(std::string_view folder, std::string_view name);
 
-class FileUtil {
+class FileUtil : public TrackedObject {
   public:
     static constexpr size_t kNameBufferSize = 512;
     static constexpr size_t kCutBufferSize = 420;
@@ -24,7 +26,7 @@ class FileUtil {
 
     // Creates the folder (one level) when nothing of that name exists; a
     // failure is not reported.
-    void CreateFolderIfMissing(std::string path);
+    void CreateFolderIfMissing(std::string_view path);
     // 19 digits: UTC year, month, day, hour, minute, second and a
     // pseudo-random number of five digits. Unique only across seconds.
     const char* MakeTimestampName();
@@ -35,22 +37,21 @@ class FileUtil {
     int LastBackslash(const char* text);
 };
 
-class FileOps {
+class FileOps : public TrackedObject {
   public:
     FileOps() = default;
     virtual ~FileOps() = default;
 
     // 0 when an entry of that name (file or folder, wildcards allowed) exists, -1 otherwise.
-    int FileExists(const std::string& path);
+    int FileExists(std::string_view path);
     // Size in bytes, -1 when there is no entry.
-    int64_t FileSize(const std::string& path);
+    int64_t FileSize(std::string_view path);
     // Copies `source` to `target` (created or truncated). 0 when the target
     // then has the source's size; -1 source unreadable or sizes differ;
     // -2 target cannot be created; -3 no source; -4 no target afterwards.
     // The block size and flag are kept for callers; the copy itself uses the
     // system's fastest path.
-    int CopyFileBlocks(const std::string& source, const std::string& target, int blockSize,
-                       int flag);
+    int CopyFileBlocks(std::string_view source, std::string_view target, int blockSize, int flag);
 };
 
 // How the system moves a file between folders: the bytes are copied into a
@@ -66,7 +67,7 @@ enum class MoveResult {
     kTargetTaken,  // something of the target's name exists already
     kFailed,       // the target could not be created or written: nothing changed
 };
-MoveResult MoveFileSafely(const std::string& source, const std::string& target);
+MoveResult MoveFileSafely(std::string_view source, std::string_view target);
 
 // True when the moved file is complete at its target.
 inline bool Stored(MoveResult result) {
@@ -77,7 +78,7 @@ inline bool Stored(MoveResult result) {
 // "<stem>_N<extension>" when that name is taken: a stored file is never
 // replaced. `target` receives the name used. Names longer than `maxName`
 // bytes count as a failed move.
-MoveResult MoveToFreeName(const std::string& source, const std::string& stem,
-                          const std::string& extension, size_t maxName, std::string* target);
+MoveResult MoveToFreeName(std::string_view source, std::string_view stem,
+                          std::string_view extension, size_t maxName, String* target);
 
 }  // namespace orvane

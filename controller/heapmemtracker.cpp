@@ -10,6 +10,9 @@ namespace {
 
 // The single tracker, while it exists.
 HeapMemTracker* g_instance = nullptr;
+// Set when the single tracker has ended. A plain flag, so that it can still
+// be read after every destructor of the library has run.
+bool g_ended = false;
 
 uint32_t TrailerOf(const HeapMemTracker::BlockHeader* header) {
     uint32_t trailer;
@@ -32,11 +35,16 @@ HeapMemTracker::~HeapMemTracker() {
     // The controller is being unloaded: what is still live goes now.
     FreeAll();
     g_instance = nullptr;
+    g_ended = true;
 }
 
 HeapMemTracker& HeapMemTracker::Instance() {
     static HeapMemTracker tracker;
     return tracker;
+}
+
+bool HeapMemTracker::Ended() {
+    return g_ended;
 }
 
 uint32_t HeapMemTracker::BlockSize(size_t size) {
@@ -56,25 +64,20 @@ void HeapMemTracker::Stop(const char* message) {
     std::_Exit(1);
 }
 
-void HeapMemTracker::Lock() {
-    while (busy_.test_and_set(std::memory_order_acquire)) {
-    }
-}
-
-void HeapMemTracker::Unlock() {
-    busy_.clear(std::memory_order_release);
-}
-
 void* HeapMemTracker::Allocate(size_t size) {
     const uint32_t blockSize = BlockSize(size);
     char* block = blockSize == 0 ? nullptr : static_cast<char*>(std::malloc(blockSize));
     if (block == nullptr) {
         Stop("Out of heap memory.");
     }
-    std::memset(block, 0, blockSize);
+    // The header first, then zeros over the rest: the same bytes as a fill
+    // of the whole block, but a fill that the compiler does not fold into
+    // calloc, which glibc serves without its per-thread cache.
     BlockHeader* header = reinterpret_cast<BlockHeader*>(block);
+    *header = BlockHeader();
     header->magic = kMagic;
     header->size = blockSize;
+    std::memset(block + sizeof(BlockHeader), 0, blockSize - sizeof(BlockHeader));
     const uint32_t trailer = kMagic;
     std::memcpy(block + blockSize - kTrailerSize, &trailer, sizeof(trailer));
 

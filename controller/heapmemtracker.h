@@ -54,8 +54,12 @@ class HeapMemTracker {
     HeapMemTracker(const HeapMemTracker&) = delete;
     HeapMemTracker& operator=(const HeapMemTracker&) = delete;
 
-    // The one tracker, made on first use and kept until the process ends.
+    // The one tracker, made on first use; it ends with the library, after
+    // every other static object of it (see trackedmemory.cpp).
     static HeapMemTracker& Instance();
+    // True once the tracker has ended: it released every block that was
+    // still live, and Instance may no longer be called.
+    static bool Ended();
 
     // The bytes of the block that serves a request of `size` bytes; 0 when
     // the rounding would not fit 32 bits.
@@ -87,8 +91,13 @@ class HeapMemTracker {
     [[noreturn]] static void Stop(const char* message);
 
   private:
-    void Lock();
-    void Unlock();
+    void Lock() {
+        while (busy_.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    void Unlock() {
+        busy_.clear(std::memory_order_release);
+    }
 
     int64_t allocated_ = 0;
     BlockHeader* oldest_ = nullptr;

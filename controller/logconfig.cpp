@@ -14,36 +14,44 @@ namespace orvane {
 
 namespace {
 
-bool EndsWith(const std::string& text, const std::string& tail) {
+bool EndsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string Resolve(const std::string& folder, const std::string& file) {
+String Resolve(std::string_view folder, std::string_view file) {
     if (file.empty() || platform::IsAbsolutePath(file)) {
-        return file;
+        return String(file);
     }
     return JoinPath(folder, file);
 }
 
+// log4cplus keeps its properties in its own strings: the controller's texts
+// are copied into them, and theirs read as views, so that no block passes
+// between log4cplus's allocator and the controller's.
+log4cplus::tstring ForLog4cplus(std::string_view text) {
+    return log4cplus::tstring(text.data(), text.size());
+}
+
 }  // namespace
 
-void ConfigureLogging(const std::string& installationFolder) {
-    const std::string settings = JoinPath(installationFolder, kLoggingProperties);
-    log4cplus::helpers::Properties properties(settings);
-    for (const std::string& key : properties.propertyNames()) {
-        std::string value = properties.getProperty(key);
+void ConfigureLogging(std::string_view installationFolder) {
+    log4cplus::helpers::Properties properties(
+        ForLog4cplus(JoinPath(installationFolder, kLoggingProperties)));
+    for (const log4cplus::tstring& name : properties.propertyNames()) {
+        const std::string_view key(name);
+        const std::string_view value(properties.getProperty(name));
         if (key.rfind("log4cplus.appender.", 0) == 0 && EndsWith(key, ".File")) {
-            properties.setProperty(key, Resolve(installationFolder, value));
+            properties.setProperty(name, ForLog4cplus(Resolve(installationFolder, value)));
         } else if (!platform::kTextModeWritesCrLf && EndsWith(key, ".ConversionPattern")) {
-            std::string pattern;
+            String pattern;
             for (size_t i = 0; i < value.size(); ++i) {
                 if (value.compare(i, 2, "%n") == 0) {
                     pattern += '\r';
                 }
                 pattern += value[i];
             }
-            properties.setProperty(key, pattern);
+            properties.setProperty(name, ForLog4cplus(pattern));
         }
     }
     log4cplus::PropertyConfigurator configurator(properties,
@@ -51,10 +59,10 @@ void ConfigureLogging(const std::string& installationFolder) {
     configurator.configure();
 }
 
-std::string LogFileFromSettings(const std::string& installationFolder, const std::string& key) {
+String LogFileFromSettings(std::string_view installationFolder, std::string_view key) {
     PropertiesFile settings;
     settings.Load(JoinPath(installationFolder, kLoggingProperties));
-    std::string file;
+    String file;
     settings.GetValue(key, file);
     return Resolve(installationFolder, file);
 }

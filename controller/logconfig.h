@@ -2,7 +2,9 @@
 // log files that file names.
 #pragma once
 
-#include <string>
+#include <string_view>
+
+#include "trackedmemory.h"
 
 namespace orvane {
 
@@ -11,11 +13,11 @@ namespace orvane {
 // adjusted in memory first, so that relative log file names land in the
 // installation folder (whatever the host's working folder) and log lines end
 // with CR LF on every platform.
-void ConfigureLogging(const std::string& installationFolder);
+void ConfigureLogging(std::string_view installationFolder);
 
 // The file name under `key` of the installation's log4cplus.properties,
 // resolved against the installation folder as ConfigureLogging resolves it;
 // empty when the file or the key is missing.
-std::string LogFileFromSettings(const std::string& installationFolder, const std::string& key);
+String LogFileFromSettings(std::string_view installationFolder, std::string_view key);
 
 }  // namespace orvane

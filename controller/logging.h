@@ -1,13 +1,21 @@
 // The controller's one way of writing a record: INFO only, composed only when
 // INFO is enabled, emitted with the source file and line.
+//
+// The record is composed in a tracked buffer and handed to log4cplus as a C
+// string (log4cplus::detail::macro_forced_log, the function behind
+// log4cplus's own logging macros), from which log4cplus builds its own
+// string: no string passes between log4cplus's allocator and the
+// controller's.
 #pragma once
 
 #include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
 #include <log4cplus/loglevel.h>
 
 #include <cstdio>
-#include <sstream>
-#include <string>
+#include <string_view>
+
+#include "trackedmemory.h"
 
 namespace orvane {
 
@@ -20,8 +28,8 @@ inline log4cplus::Logger ControllerLogger() {
 
 // A record is one line: line breaks and other control characters in the
 // values it shows (a query, a message of the service) are written as escapes,
-// so that no value can start a record of its own.
-inline std::string OneLine(std::string text) {
+// so that no value can start a record of its own (nor end its C string).
+inline String OneLine(String text) {
     size_t at = 0;
     while (at < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[at]);
@@ -43,12 +51,13 @@ inline std::string OneLine(std::string text) {
 
 }  // namespace orvane
 
-#define ORVANE_LOG_INFO(logger, parts)                                                          \
-    do {                                                                                        \
-        if ((logger).isEnabledFor(log4cplus::INFO_LOG_LEVEL)) {                                 \
-            std::ostringstream orvaneRecord_;                                                   \
-            orvaneRecord_ << parts;                                                             \
-            (logger).forcedLog(log4cplus::INFO_LOG_LEVEL, orvane::OneLine(orvaneRecord_.str()), \
-                               __FILE__, __LINE__);                                             \
-        }                                                                                       \
+#define ORVANE_LOG_INFO(logger, parts)                                                        \
+    do {                                                                                      \
+        if ((logger).isEnabledFor(log4cplus::INFO_LOG_LEVEL)) {                               \
+            orvane::OStringStream orvaneRecord_;                                              \
+            orvaneRecord_ << parts;                                                           \
+            log4cplus::detail::macro_forced_log((logger), log4cplus::INFO_LOG_LEVEL,          \
+                                                orvane::OneLine(orvaneRecord_.str()).c_str(), \
+                                                __FILE__, __LINE__, __func__);                \
+        }                                                                                     \
     } while (0)

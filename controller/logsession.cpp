@@ -8,7 +8,7 @@ namespace orvane {
 namespace {
 
 struct Held {
-    std::string folder;
+    String folder;
     platform::FileHandle file = platform::kInvalidFile;
 };
 
@@ -17,14 +17,14 @@ Held& Current() {
     return held;
 }
 
-platform::FileHandle OpenLock(const std::string& folder) {
+platform::FileHandle OpenLock(std::string_view folder) {
     // Append mode creates the file when missing and never changes its bytes.
     return platform::OpenFile(JoinPath(folder, LogSession::kLockFile), platform::OpenMode::Append);
 }
 
 }  // namespace
 
-void LogSession::Join(const std::string& installationFolder, int waitMilliseconds) {
+void LogSession::Join(std::string_view installationFolder, int waitMilliseconds) {
     Held& held = Current();
     if (held.file != platform::kInvalidFile && held.folder == installationFolder) {
         return;
@@ -43,7 +43,7 @@ void LogSession::Join(const std::string& installationFolder, int waitMillisecond
     held.file = file;
 }
 
-bool LogSession::TakeOver(const std::string& installationFolder) {
+bool LogSession::TakeOver(std::string_view installationFolder) {
     Held& held = Current();
     if (held.file == platform::kInvalidFile || held.folder != installationFolder) {
         Leave();
@@ -66,7 +66,9 @@ void LogSession::Leave() {
         platform::CloseFile(held.file);
     }
     held.file = platform::kInvalidFile;
+    // The folder's block goes too: nothing of a session outlives it.
     held.folder.clear();
+    held.folder.shrink_to_fit();
 }
 
 }  // namespace orvane

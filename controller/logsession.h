@@ -13,7 +13,7 @@
 // Process-wide, as the logging configuration is: drive it from one thread.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -22,10 +22,10 @@ class LogSession {
     // Joins the folder's session once this process's logging is configured
     // there (leaving the session of another folder it was logging into);
     // waits while another process is sealing, at most `waitMilliseconds`.
-    static void Join(const std::string& installationFolder, int waitMilliseconds);
+    static void Join(std::string_view installationFolder, int waitMilliseconds);
     // True when this process may seal the folder's logs now; it then holds
     // the session alone until Leave.
-    static bool TakeOver(const std::string& installationFolder);
+    static bool TakeOver(std::string_view installationFolder);
     // Ends this process's part in the session it holds.
     static void Leave();
 

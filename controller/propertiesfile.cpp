@@ -14,23 +14,24 @@ const char* const kHeader[] = {
 };
 }  // namespace
 
-bool PropertiesFile::Load(const std::string& path) {
+bool PropertiesFile::Load(std::string_view path) {
     LineReader reader(path, /*stopAtCtrlZ=*/true);
     if (!reader.IsOpen()) {
         return false;
     }
-    std::string line;
+    String line;
     while (reader.ReadLine(&line)) {
         size_t equals = line.find('=');
-        if (equals == std::string::npos) {
+        if (equals == String::npos) {
             continue;
         }
-        pairs_.emplace(line.substr(0, equals), line.substr(equals + 1));
+        const std::string_view text(line);
+        SetValue(text.substr(0, equals), text.substr(equals + 1));
     }
     return !reader.Failed();
 }
 
-bool PropertiesFile::GetValue(const std::string& key, std::string& value) const {
+bool PropertiesFile::GetValue(std::string_view key, String& value) const {
     auto found = pairs_.find(key);
     if (found == pairs_.end()) {
         return false;
@@ -39,16 +40,23 @@ bool PropertiesFile::GetValue(const std::string& key, std::string& value) const 
     return true;
 }
 
-void PropertiesFile::SetValue(const std::string& key, const std::string& value) {
-    pairs_.emplace(key, value);
+void PropertiesFile::SetValue(std::string_view key, std::string_view value) {
+    if (pairs_.find(key) == pairs_.end()) {
+        pairs_.emplace(String(key), String(value));
+    }
 }
 
-bool PropertiesFile::RemoveKey(const std::string& key) {
-    return pairs_.erase(key) > 0;
+bool PropertiesFile::RemoveKey(std::string_view key) {
+    auto found = pairs_.find(key);
+    if (found == pairs_.end()) {
+        return false;
+    }
+    pairs_.erase(found);
+    return true;
 }
 
-bool PropertiesFile::Save(const std::string& path) const {
-    std::string text;
+bool PropertiesFile::Save(std::string_view path) const {
+    String text;
     for (const char* line : kHeader) {
         text += line;
         text += '\n';
@@ -60,7 +68,7 @@ bool PropertiesFile::Save(const std::string& path) const {
         text += '\n';
     }
     // Text mode: every LF, also one inside a value, is written as CR LF.
-    std::string bytes;
+    String bytes;
     AppendTextMode(bytes, text);
     return platform::WriteFileAtomically(path, bytes);
 }

@@ -8,12 +8,13 @@
 // line ends. Not bound to a path; not thread-safe (one owner at a time).
 #pragma once
 
-#include <map>
-#include <string>
+#include <string_view>
+
+#include "trackedmemory.h"
 
 namespace orvane {
 
-class PropertiesFile {
+class PropertiesFile : public TrackedObject {
   public:
     PropertiesFile() = default;
     virtual ~PropertiesFile() = default;
@@ -22,21 +23,21 @@ class PropertiesFile {
     // False, with the map unchanged, when the file cannot be opened; false
     // too when a read fails before the end (the map may then hold part of
     // the file): a file that was not read whole must never be saved over.
-    bool Load(const std::string& path);
+    bool Load(std::string_view path);
     // True with the value copied out when the key is present; otherwise false
     // and `value` untouched.
-    bool GetValue(const std::string& key, std::string& value) const;
+    bool GetValue(std::string_view key, String& value) const;
     // Adds the pair when the key is absent; a present key keeps its value.
-    void SetValue(const std::string& key, const std::string& value);
-    bool RemoveKey(const std::string& key);
+    void SetValue(std::string_view key, std::string_view value);
+    bool RemoveKey(std::string_view key);
     // Replaces the file whole, atomically: a failed write leaves the former
     // file as it was. False when the file could not be written.
-    bool Save(const std::string& path) const;
+    bool Save(std::string_view path) const;
 
-    const std::map<std::string, std::string>& Pairs() const { return pairs_; }
+    const Map<String, String>& Pairs() const { return pairs_; }
 
   private:
-    std::map<std::string, std::string> pairs_;  // char_traits order: unsigned bytes
+    Map<String, String> pairs_;  // char_traits order: unsigned bytes
 };
 
 }  // namespace orvane

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
-#include <string>
+#include <string_view>
 
 #include "noexcept_boundary.h"
 #include "orvane_sealcheck.h"
 #include "platform/platform.h"
 #include "sha1.h"
+#include "trackedmemory.h"
 
 namespace orvane {
 
@@ -25,10 +24,10 @@ constexpr size_t kSignatureLength = 53;
 // line end; longer lines are plain records, whatever follows.
 constexpr size_t kLongestCandidate = kSignatureLength + 2;
 
-std::string DigestText(Sha1& sha) {
+String DigestText(Sha1& sha) {
     uint32_t w[5] = {};
     if (!sha.Result(w)) {
-        return std::string();
+        return String();
     }
     char text[48];
     std::snprintf(text, sizeof(text), "%08X %08X %08X %08X %08X", w[0], w[1], w[2], w[3], w[4]);
@@ -73,7 +72,7 @@ bool RecordTime(const char* line, size_t length, char (&time)[20]) {
 
 class SealedLogCheck {
   public:
-    SealedLogCheck(const std::string& path, OrvaneSealBlockCallback onBlock, void* context)
+    SealedLogCheck(std::string_view path, OrvaneSealBlockCallback onBlock, void* context)
         : path_(path), onBlock_(onBlock), context_(context) {}
 
     int Run(OrvaneSealSummary* summary);
@@ -105,9 +104,9 @@ class SealedLogCheck {
     void FeedHoldingCr(const char* data, size_t size);
     // The digest of the block's bytes when they were written with LF line
     // ends: read again, CR LF taken back to LF.
-    std::string LfDigest(int64_t offset, int64_t bytes);
+    String LfDigest(int64_t offset, int64_t bytes);
 
-    std::string path_;
+    String path_;
     OrvaneSealBlockCallback onBlock_;
     void* context_;
 
@@ -137,9 +136,9 @@ void SealedLogCheck::Line(const char* line, size_t length, size_t end, int64_t o
         block_.lastLine = lineNumber_ - 1;
         std::memcpy(block_.signature, line + 7, 44);
         block_.signature[44] = '\0';
-        std::string digest = DigestText(sha_);
+        String digest = DigestText(sha_);
         if (digest != block_.signature) {
-            std::string lf = LfDigest(block_.offset, block_.bytes);
+            String lf = LfDigest(block_.offset, block_.bytes);
             if (lf == block_.signature) {
                 digest = lf;
             }
@@ -210,12 +209,12 @@ void SealedLogCheck::LongLinePiece(const char* piece, size_t length, bool ends) 
     }
 }
 
-std::string SealedLogCheck::LfDigest(int64_t offset, int64_t bytes) {
+String SealedLogCheck::LfDigest(int64_t offset, int64_t bytes) {
     platform::FileHandle file = platform::OpenFile(path_, platform::OpenMode::Read);
     if (file == platform::kInvalidFile) {
-        return std::string();
+        return String();
     }
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReadSize]);
+    const CHeapBuffer<char> buffer = TakeFromCHeap<char>(kReadSize);
     Sha1 sha;
     int64_t position = 0;
     int64_t remaining = bytes;
@@ -247,7 +246,7 @@ std::string SealedLogCheck::LfDigest(int64_t offset, int64_t bytes) {
         sha.Input('\r');
     }
     platform::CloseFile(file);
-    return ok ? DigestText(sha) : std::string();
+    return ok ? DigestText(sha) : String();
 }
 
 int SealedLogCheck::Run(OrvaneSealSummary* summary) {
@@ -256,7 +255,7 @@ int SealedLogCheck::Run(OrvaneSealSummary* summary) {
         return ORVANE_SEAL_UNREADABLE;
     }
     // Room for one read after a carried line start.
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReadSize + kLongestCandidate]);
+    const CHeapBuffer<char> buffer = TakeFromCHeap<char>(kReadSize + kLongestCandidate);
     if (buffer == nullptr) {
         platform::CloseFile(file);
         return ORVANE_SEAL_UNREADABLE;

@@ -2,19 +2,19 @@
 
 namespace orvane {
 
-size_t Split(const std::string& text, const std::string& separator,
-             std::vector<std::string>& pieces, bool keepEmpty) {
+size_t Split(std::string_view text, std::string_view separator, Vector<String>& pieces,
+             bool keepEmpty) {
     size_t start = 0;
     if (!separator.empty()) {
-        for (size_t found; (found = text.find(separator, start)) != std::string::npos;
+        for (size_t found; (found = text.find(separator, start)) != std::string_view::npos;
              start = found + separator.size()) {
             if (found > start || keepEmpty) {
-                pieces.push_back(text.substr(start, found - start));
+                pieces.emplace_back(text.substr(start, found - start));
             }
         }
     }
     if (start < text.size() || keepEmpty) {
-        pieces.push_back(text.substr(start));
+        pieces.emplace_back(text.substr(start));
     }
     return pieces.size();
 }

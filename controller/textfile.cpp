@@ -6,7 +6,7 @@ namespace {
 const size_t kFlushSize = 65536;
 }  // namespace
 
-void AppendTextMode(std::string& out, const std::string& text) {
+void AppendTextMode(String& out, std::string_view text) {
     for (char c : text) {
         if (c == '\n') {
             out.push_back('\r');
@@ -15,7 +15,7 @@ void AppendTextMode(std::string& out, const std::string& text) {
     }
 }
 
-TextWriter::TextWriter(const std::string& path, platform::OpenMode mode)
+TextWriter::TextWriter(std::string_view path, platform::OpenMode mode)
     : path_(path),
       mode_(mode),
       existed_(mode == platform::OpenMode::Append && platform::FindEntry(path, nullptr)),
@@ -34,7 +34,7 @@ TextWriter::~TextWriter() {
     Close();
 }
 
-void TextWriter::Write(const std::string& text) {
+void TextWriter::Write(std::string_view text) {
     if (!IsOpen()) {
         failed_ = true;
         return;
@@ -100,7 +100,7 @@ void TextWriter::RollBack() {
     }
 }
 
-LineReader::LineReader(const std::string& path, bool stopAtCtrlZ)
+LineReader::LineReader(std::string_view path, bool stopAtCtrlZ)
     : file_(platform::OpenFile(path, platform::OpenMode::Read)), stopAtCtrlZ_(stopAtCtrlZ) {}
 
 LineReader::~LineReader() {
@@ -139,7 +139,7 @@ int LineReader::NextByte() {
     return byte;
 }
 
-bool LineReader::ReadLine(std::string* line) {
+bool LineReader::ReadLine(String* line) {
     line->clear();
     if (!IsOpen() || finished_) {
         return false;

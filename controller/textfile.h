@@ -4,14 +4,15 @@
 // byte-identical on Linux and Windows.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "platform/platform.h"
+#include "trackedmemory.h"
 
 namespace orvane {
 
 // Appends `text` to `out` with every LF written as CR LF.
-void AppendTextMode(std::string& out, const std::string& text);
+void AppendTextMode(String& out, std::string_view text);
 
 // Writes text through a buffer; the file is created when missing.
 // Not copyable; closes on destruction.
@@ -22,14 +23,17 @@ void AppendTextMode(std::string& out, const std::string& text);
 // leaves a partial record or file behind.
 class TextWriter {
   public:
-    TextWriter(const std::string& path, platform::OpenMode mode);
+    TextWriter(std::string_view path, platform::OpenMode mode);
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
 
     bool IsOpen() const { return file_ != platform::kInvalidFile; }
-    void Write(const std::string& text);
-    void WriteLine(const std::string& text) { Write(text + "\n"); }
+    void Write(std::string_view text);
+    void WriteLine(std::string_view text) {
+        Write(text);
+        Write("\n");
+    }
     // Writes bytes as they are, without the line-end translation.
     void WriteBytes(const char* data, size_t size);
     // Gives the write up: closes and, for an append, puts the file back as
@@ -43,12 +47,12 @@ class TextWriter {
     bool Flush();
     void RollBack();
 
-    std::string path_;
+    String path_;
     platform::OpenMode mode_;
     bool existed_ = false;
     int64_t startLength_ = 0;
     platform::FileHandle file_;
-    std::string buffer_;
+    String buffer_;
     bool failed_ = false;
 };
 
@@ -59,14 +63,14 @@ class LineReader {
   public:
     // With stopAtCtrlZ, the byte 0x1A ends the input, as Windows text mode
     // does for the settings files.
-    LineReader(const std::string& path, bool stopAtCtrlZ);
+    LineReader(std::string_view path, bool stopAtCtrlZ);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
     bool IsOpen() const { return file_ != platform::kInvalidFile; }
     // False when every line has been read (or on a read error).
-    bool ReadLine(std::string* line);
+    bool ReadLine(String* line);
     bool Failed() const { return failed_; }
 
   private:

@@ -38,17 +38,22 @@ bool SameDay(const DateParts& a, const DateParts& b) {
 }
 
 // "<folder>/<name>_YYYY_MM_DD.log" for the date of `day`.
-std::string ArchiveName(const std::string& folder, const std::string& name, const DateParts& day) {
+orvane::String ArchiveName(std::string_view folder, std::string_view name, const DateParts& day) {
     char suffix[48];
     std::snprintf(suffix, sizeof(suffix), "_%04d_%02d_%02d.log", day.year, day.month, day.day);
-    return JoinPath(folder, name + suffix);
+    return JoinPath(folder, orvane::String(name).append(suffix));
+}
+
+// "<folder>/<name>.log".
+orvane::String LogName(std::string_view folder, std::string_view name) {
+    return JoinPath(folder, orvane::String(name).append(".log"));
 }
 
 // Renames `file` to its dated archive name when it was last written on an
 // earlier day than `today`. An archive name that is already taken is left
 // alone: the file then waits for a later finalisation.
-void ArchiveIfOlder(FileAudit& proc, const std::string& file, const std::string& folder,
-                    const std::string& name, const DateParts& today) {
+void ArchiveIfOlder(FileAudit& proc, std::string_view file, std::string_view folder,
+                    std::string_view name, const DateParts& today) {
     DateParts timeFile = {};
     proc.GetFileDate(file, timeFile);
     // A file whose date cannot be read (gone, or not to be looked at) keeps
@@ -76,8 +81,8 @@ const char* Text(const char* text) {
 // Gives a request worker copies of the credentials; the worker lives until
 // the end of the full expression that uses it.
 template <typename Worker>
-Worker&& HandOver(Worker&& worker, const std::string& ruc, const std::string& usuario,
-                  const std::string& password, const std::string& codigoEnvio) {
+Worker&& HandOver(Worker&& worker, std::string_view ruc, std::string_view usuario,
+                  std::string_view password, std::string_view codigoEnvio) {
     worker.SetRuc(ruc);
     worker.SetUsuario(usuario);
     worker.SetPassword(password);
@@ -115,7 +120,7 @@ Transaction::~Transaction() = default;
 
 void Transaction::InitialClass(const char* pathApplication, const char* ruc, const char* usuario,
                                const char* password, const char* codigoEnvio) {
-    std::string path = Text(pathApplication);
+    const orvane::String path = Text(pathApplication);
     this->ruc = Text(ruc);
     this->usuario = Text(usuario);
     this->password = Text(password);
@@ -149,8 +154,7 @@ void Transaction::ConfigureLogging() {
 void Transaction::FinalizeClass() {
     Quietly([&] {
         FileAudit proc;
-        const std::string fileFinLog =
-            JoinPath(pathApplication, std::string(orvane::kEventLog) + ".log");
+        const orvane::String fileFinLog = LogName(pathApplication, orvane::kEventLog);
         if (statusCode != orvane::kStatusReady) {
             return;
         }
@@ -165,7 +169,7 @@ void Transaction::FinalizeClass() {
         }
 
         // The running log: the file into which this run's records went.
-        const std::string filePreLog =
+        const orvane::String filePreLog =
             orvane::LogFileFromSettings(pathApplication, orvane::kRunningLogKey);
 
         DateParts timeNow = {};
@@ -180,7 +184,7 @@ void Transaction::FinalizeClass() {
             // log as it was) for a later finalisation.
             orvane::platform::EntryInfo sealed;
             const bool sealedExisted = orvane::platform::FindEntry(fileFinLog, &sealed);
-            std::string hashCode;
+            orvane::String hashCode;
             if (proc.SealInto(filePreLog, fileFinLog, hashCode) == 0 &&
                 !orvane::platform::RemoveFile(filePreLog)) {
                 // The running log stays: take its block back out of the sealed
@@ -194,8 +198,7 @@ void Transaction::FinalizeClass() {
         }
 
         for (const char* name : kDailyLogs) {
-            ArchiveIfOlder(proc, JoinPath(pathApplication, std::string(name) + ".log"),
-                           pathApplication, name, timeNow);
+            ArchiveIfOlder(proc, LogName(pathApplication, name), pathApplication, name, timeNow);
         }
     });
 }

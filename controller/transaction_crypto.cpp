@@ -25,8 +25,8 @@ void Transaction::DecryptString(const char* cadena, char* resultado) {
 void Transaction::SaveProxySetting(const char* fileProperties, const char* pActive, const char* pIp,
                                    const char* pPort, const char* pUsr, const char* pPwd) {
     using namespace orvane::key;
-    auto text = [](const char* value) { return std::string(value == nullptr ? "" : value); };
-    const std::string file = text(fileProperties);
+    auto text = [](const char* value) { return std::string_view(value == nullptr ? "" : value); };
+    const std::string_view file = text(fileProperties);
     orvane::PropertiesFile settings;
     // A new file is made; one that exists but cannot be read whole is left
     // as it is rather than saved over with only these keys.

@@ -1,7 +1,5 @@
 // The network adapter whose addresses travel with every request: kept when
 // the configured one exists, otherwise replaced by the default one.
-#include <vector>
-
 #include "fileutil.h"
 #include "installation.h"
 #include "logging.h"
@@ -14,19 +12,19 @@ namespace orvaneClient {
 
 using orvane::JoinPath;
 
-void Transaction::InitializeDevice(std::string path) {
-    const std::string fileApp = JoinPath(path, orvane::kApplicationProperties);
+void Transaction::InitializeDevice(std::string_view path) {
+    const orvane::String fileApp = JoinPath(path, orvane::kApplicationProperties);
     orvane::PropertiesFile settings;
     if (!settings.Load(fileApp)) {
         // Read only in part: saving would lose the rest.
         return;
     }
-    std::string deviceName;
+    orvane::String deviceName;
     settings.GetValue(orvane::key::kDeviceName, deviceName);
 
     orvane::WsRoutine gateway;
     bool bound = false;
-    const std::string all = gateway.GetDeviceAll(&bound);
+    const orvane::String all = gateway.GetDeviceAll(&bound);
     if (!bound) {
         // Without qemo_winipcfg nothing can be checked: the setting stays.
         ORVANE_LOG_INFO(logger,
@@ -35,9 +33,9 @@ void Transaction::InitializeDevice(std::string path) {
     }
     bool replace = true;
     if (!deviceName.empty()) {
-        std::vector<std::string> adapters;
+        orvane::Vector<orvane::String> adapters;
         orvane::Split(all, "|", adapters, true);
-        for (const std::string& adapter : adapters) {
+        for (const orvane::String& adapter : adapters) {
             if (!adapter.empty() && adapter == deviceName) {
                 replace = false;
             }
@@ -47,7 +45,7 @@ void Transaction::InitializeDevice(std::string path) {
         return;
     }
     settings.RemoveKey(orvane::key::kDeviceName);
-    const std::string name = gateway.GetDeviceDefault();
+    const orvane::String name = gateway.GetDeviceDefault();
     settings.SetValue(orvane::key::kDeviceName, name);
     settings.Save(fileApp);
     ORVANE_LOG_INFO(logger, "InitializeDevice, get device default :: " << name);

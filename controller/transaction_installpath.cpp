@@ -26,17 +26,17 @@ bool Transaction::ReadRegedit(const char16_t* progId, char* path, uint32_t size)
     if (size < kRegisteredPathSize) {
         return false;
     }
-    std::string classId;
+    orvane::String classId;
     if (!orvane::platform::ClassIdFromProgId(progId, &classId)) {
         return false;
     }
     // "InprocServer" stands in only for a class without an "InprocServer32"
     // key: a key that is there but unreadable ends the lookup, since the
     // older key may name a folder the class no longer uses.
-    const std::string keys[] = {"CLSID\\" + classId + "\\InprocServer32",
-                                "CLSID\\" + classId + "\\InprocServer"};
+    const orvane::String keys[] = {"CLSID\\" + classId + "\\InprocServer32",
+                                   "CLSID\\" + classId + "\\InprocServer"};
     ClassesRootRead outcome = ClassesRootRead::KeyNotOpened;
-    for (const std::string& key : keys) {
+    for (const orvane::String& key : keys) {
         outcome = orvane::platform::ReadClassesRootDefault(key, path, size);
         if (outcome != ClassesRootRead::KeyNotOpened) {
             break;

@@ -1,5 +1,6 @@
 // Validation of the installation folder and its first-use set-up.
-#include <string>
+#include <initializer_list>
+#include <string_view>
 
 #include "fileaudit.h"
 #include "fileutil.h"
@@ -20,11 +21,11 @@ const char kErrorFrame[] = "****************************************************
 // Appends one block to the initialisation error file (created when missing,
 // never truncated). A folder that cannot take the file only loses the block:
 // the status is what the host sees.
-void AppendErrorBlock(const std::string& errorFile, std::initializer_list<std::string> lines) {
+void AppendErrorBlock(std::string_view errorFile, std::initializer_list<std::string_view> lines) {
     orvane::TextWriter writer(errorFile, orvane::platform::OpenMode::Append);
     writer.WriteLine(kErrorFrame);
     writer.WriteLine("Error al Inicializar el API - ORVANE");
-    for (const std::string& line : lines) {
+    for (std::string_view line : lines) {
         writer.WriteLine(line);
     }
     writer.WriteLine("  ");
@@ -32,24 +33,26 @@ void AppendErrorBlock(const std::string& errorFile, std::initializer_list<std::s
 
 }  // namespace
 
-void Transaction::ValidConfig(std::string path) {
+void Transaction::ValidConfig(std::string_view path) {
     if (path.empty()) {
         statusCode = orvane::kStatusNoPath;
         return;
     }
     statusCode = orvane::kStatusFilesMissing;
-    const std::string fileLog = JoinPath(path, orvane::kLoggingProperties);
-    const std::string fileApp = JoinPath(path, orvane::kApplicationProperties);
-    const std::string errorFile = JoinPath(path, orvane::kInitErrorFile);
+    const orvane::String fileLog = JoinPath(path, orvane::kLoggingProperties);
+    const orvane::String fileApp = JoinPath(path, orvane::kApplicationProperties);
+    const orvane::String errorFile = JoinPath(path, orvane::kInitErrorFile);
 
     orvane::FileOps ops;
     if (ops.FileExists(fileLog) == 0 && ops.FileExists(fileApp) == 0) {
         statusCode = orvane::kStatusReady;
     }
     if (statusCode == orvane::kStatusFilesMissing) {
+        const orvane::String where =
+            orvane::String("Deberian estar en la ruta especificada==> ").append(path);
         AppendErrorBlock(
-            errorFile, {"Los archivos de configuracion del orvane no existen : ", fileLog, fileApp,
-                        "Deberian estar en la ruta especificada==> " + path});
+            errorFile,
+            {"Los archivos de configuracion del orvane no existen : ", fileLog, fileApp, where});
         return;
     }
     ValidateKeyValues(path);
@@ -61,13 +64,12 @@ void Transaction::ValidConfig(std::string path) {
     }
     statusCode = orvane::kStatusReady;
     orvane::FileAudit proc;
-    std::string hashCode;
+    orvane::String hashCode;
     if (proc.DigestFile(fileLog, hashCode) != 0) {
         statusCode = orvane::kStatusLoggingAltered;
         return;
     }
-    const std::string hashCodeStatic = orvane::kLoggingPropertiesDigest;
-    if (hashCode != hashCodeStatic) {
+    if (hashCode != orvane::kLoggingPropertiesDigest) {
         AppendErrorBlock(errorFile,
                          {"El archivo de propiedades de la auditoria : ", fileLog,
                           "No tiene los valores correctos o han sido modificados, restaurara el "
@@ -76,11 +78,11 @@ void Transaction::ValidConfig(std::string path) {
     }
 }
 
-void Transaction::ValidateKeyValues(std::string path) {
+void Transaction::ValidateKeyValues(std::string_view path) {
     orvane::PropertiesFile settings;
     settings.Load(JoinPath(path, orvane::kApplicationProperties));
     statusCode = orvane::kStatusReady;
-    std::string value;
+    orvane::String value;
     for (const char* key : orvane::kRequiredKeys) {
         if (!settings.GetValue(key, value)) {
             statusCode = orvane::kStatusKeysMissing;
@@ -89,14 +91,14 @@ void Transaction::ValidateKeyValues(std::string path) {
     }
 }
 
-void Transaction::InitializeConfig(std::string path) {
-    const std::string fileApp = JoinPath(path, orvane::kApplicationProperties);
+void Transaction::InitializeConfig(std::string_view path) {
+    const orvane::String fileApp = JoinPath(path, orvane::kApplicationProperties);
     orvane::PropertiesFile settings;
     if (!settings.Load(fileApp)) {
         // Read only in part: saving would lose the rest.
         return;
     }
-    std::string configured;
+    orvane::String configured;
     settings.GetValue(orvane::key::kPathApplication, configured);
     if (!configured.empty()) {
         return;
@@ -117,7 +119,7 @@ void Transaction::InitializeConfig(std::string path) {
     settings.SetValue(orvane::key::kPathApplication, path);
     orvane::FileUtil m_lib1;
     for (const auto& working : kWorkingFolders) {
-        const std::string folder = JoinPath(path, working.folder);
+        const orvane::String folder = JoinPath(path, working.folder);
         m_lib1.CreateFolderIfMissing(folder);
         settings.SetValue(working.key, folder);
     }

@@ -44,9 +44,9 @@ int Receive::DoItReceive(const char* parametroConsulta, char* respuestaConsulta)
 }
 
 void Receive::HandleResponse(int& r, const ReceiveOutParameter& out, Answer& answer) {
-    const std::string fileDetail = FieldText(out.file_detail);
+    const std::string_view fileDetail = FieldView(out.file_detail);
     ORVANE_LOG_INFO(logger, "outParameter.file_detail  =>  " << fileDetail);
-    if (FieldText(out.errCode) != ORVANE_CODE_RESPONSE_FILE) {
+    if (FieldView(out.errCode) != ORVANE_CODE_RESPONSE_FILE) {
         return;
     }
     platform::EntryInfo delivered;
@@ -61,9 +61,10 @@ void Receive::HandleResponse(int& r, const ReceiveOutParameter& out, Answer& ans
     }
     ORVANE_LOG_INFO(logger, "00 - Tipo de archivo XML :" << delivered.size);
     FileUtil lib1;
-    const std::string stem = JoinPath(Setting(key::kPathSourceIn),
-                                      std::string("orvane_response_") + lib1.MakeTimestampName());
-    if (!answer.Fits(stem + ".xml")) {
+    String name("orvane_response_");
+    name.append(lib1.MakeTimestampName());
+    const String stem = JoinPath(Setting(key::kPathSourceIn), name);
+    if (!answer.Fits(String(stem).append(".xml"))) {
         // Its path could only be handed over cut: refused before anything
         // moves; the response stays where the module wrote it.
         const char message[] = "La ruta del archivo de respuesta es demasiado larga.";
@@ -74,7 +75,7 @@ void Receive::HandleResponse(int& r, const ReceiveOutParameter& out, Answer& ans
     }
     // Two responses within one second draw the same name: the later one gets
     // a numbered name instead of replacing the first.
-    std::string fileMove;
+    String fileMove;
     if (Stored(MoveToFreeName(fileDetail, stem, ".xml", kResponseNameLimit, &fileMove))) {
         ORVANE_LOG_INFO(logger, "Se movio archivo a carpeta pathSourceIn " << fileMove);
         answer.Put(fileMove);

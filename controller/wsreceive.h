@@ -3,15 +3,13 @@
 // SourceIn folder under a unique name.
 #pragma once
 
-#include <string>
-
 #include "wsrequest.h"
 
 namespace orvane {
 
 class Receive : public RequestBase {
   public:
-    explicit Receive(std::string pathApplication) : RequestBase(std::move(pathApplication)) {}
+    explicit Receive(String pathApplication) : RequestBase(std::move(pathApplication)) {}
     ~Receive() override = default;
 
     // `respuestaConsulta` holds kReceiveAnswerSize bytes.

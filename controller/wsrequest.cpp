@@ -31,35 +31,42 @@ const CredentialCheck kCodigoCheck = {-13, "Parametro CODIGO ENVIO es incorrecto
 
 // Decimal conversion as atoi does it: leading blanks, an optional sign, the
 // digits up to the first other character; no digits give 0.
-int32_t PortNumber(const std::string& text) {
-    return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+int32_t PortNumber(const char* text) {
+    return static_cast<int32_t>(std::strtol(text, nullptr, 10));
+}
+
+// "El valor de <key> <problem>", the message of a setting that cannot be used.
+String SettingMessage(const char* key, const char* problem) {
+    String message("El valor de ");
+    message.append(key).append(" ").append(problem);
+    return message;
 }
 
 }  // namespace
 
-RequestBase::RequestBase(std::string pathApplication)
+RequestBase::RequestBase(String pathApplication)
     : pathApplication(std::move(pathApplication)), logger(ControllerLogger()) {
     propertiesRead = properties.Load(SettingsPath());
 }
 
-std::string RequestBase::SettingsPath() const {
+String RequestBase::SettingsPath() const {
     return JoinPath(pathApplication, kApplicationProperties);
 }
 
-std::string RequestBase::Setting(const char* key) const {
-    std::string value;
+String RequestBase::Setting(const char* key) const {
+    String value;
     properties.GetValue(key, value);
     return value;
 }
 
-bool RequestBase::CheckProxyPassword(std::string& value) {
+bool RequestBase::CheckProxyPassword(String& value) {
     WsRoutine gateway;
     if (value.size() >= kCipherMinLength) {
         int code = ORVANE_CIPHER_CRYPTO_FAILED;
         value = gateway.CallDecryptStr(value.c_str(), kCryptoKey, nullptr, &code);
         return code == ORVANE_CIPHER_DONE;
     }
-    std::string cipher = gateway.CallEncryptStr(value.c_str(), kCryptoKey);
+    const String cipher = gateway.CallEncryptStr(value.c_str(), kCryptoKey);
     if (cipher.empty()) {
         // Without the crypto module the clear password stays in the file
         // rather than being replaced by nothing.
@@ -81,10 +88,10 @@ bool RequestBase::CheckProxyPassword(std::string& value) {
 }
 
 bool RequestBase::FillAttachIn(char (&field)[512], Answer& answer) {
-    std::string pathAttachIn;
+    String pathAttachIn;
     if (properties.GetValue(key::kPathAttachIn, pathAttachIn) && !PutField(field, pathAttachIn)) {
         answer.Failure(kCodeSettingTooLong,
-                       std::string("El valor de ") + key::kPathAttachIn + " es demasiado largo.");
+                       SettingMessage(key::kPathAttachIn, "es demasiado largo."));
         return false;
     }
     return true;
@@ -123,8 +130,8 @@ int RequestBase::PrepareConnection(InParameter& in, bool withPathApplication, An
         return r;
     }
     if (!propertiesRead) {
-        const std::string message =
-            std::string("No se pudo leer el archivo ") + kApplicationProperties + ".";
+        String message("No se pudo leer el archivo ");
+        message.append(kApplicationProperties).append(".");
         ORVANE_LOG_INFO(logger, "Error: " << message);
         answer.Failure(kCodeSettingsUnreadable, message);
         return kCodeSettingsUnreadable;
@@ -132,7 +139,7 @@ int RequestBase::PrepareConnection(InParameter& in, bool withPathApplication, An
     // An empty folder setting would put received files into the root folder.
     for (const char* folder : {key::kPathAttachIn, key::kPathSourceIn}) {
         if (Setting(folder).empty()) {
-            std::string message = std::string("El valor de ") + folder + " esta vacio.";
+            const String message = SettingMessage(folder, "esta vacio.");
             ORVANE_LOG_INFO(logger, "Error: " << message);
             answer.Failure(kCodeWorkingFolderEmpty, message);
             return kCodeWorkingFolderEmpty;
@@ -141,12 +148,12 @@ int RequestBase::PrepareConnection(InParameter& in, bool withPathApplication, An
 
     std::memset(&in, 0, sizeof(in));
     const char* tooLong = nullptr;
-    auto put = [&](auto& field, const std::string& value, const char* key) {
+    auto put = [&](auto& field, std::string_view value, const char* key) {
         if (!PutField(field, value) && tooLong == nullptr) {
             tooLong = key;
         }
     };
-    std::string value;
+    String value;
     if (properties.GetValue(key::kProxyActive, value)) {
         put(in.proxyActive, value, key::kProxyActive);
     }
@@ -164,8 +171,8 @@ int RequestBase::PrepareConnection(InParameter& in, bool withPathApplication, An
     if (std::strcmp(in.proxyActive, "true") == 0 &&
         properties.GetValue(key::kProxyPassword, value)) {
         if (!CheckProxyPassword(value)) {
-            std::string message =
-                std::string("No se pudo descifrar el valor de ") + key::kProxyPassword + ".";
+            String message("No se pudo descifrar el valor de ");
+            message.append(key::kProxyPassword).append(".");
             ORVANE_LOG_INFO(logger, "Error: " << message);
             answer.Failure(kCodeProxyPasswordUnusable, message);
             return kCodeProxyPasswordUnusable;
@@ -193,7 +200,7 @@ int RequestBase::PrepareConnection(InParameter& in, bool withPathApplication, An
         put(in.url, value, key::kServiceAddress);
     }
     if (tooLong != nullptr) {
-        std::string message = std::string("El valor de ") + tooLong + " es demasiado largo.";
+        const String message = SettingMessage(tooLong, "es demasiado largo.");
         ORVANE_LOG_INFO(logger, "Error: " << message);
         answer.Failure(kCodeSettingTooLong, message);
         return kCodeSettingTooLong;
@@ -202,7 +209,7 @@ int RequestBase::PrepareConnection(InParameter& in, bool withPathApplication, An
 }
 
 bool RequestBase::ServiceAnsweredFields(const char* call, bool bound, int& r, int32_t errIs,
-                                        const std::string& errCode, const std::string& errMessage,
+                                        std::string_view errCode, std::string_view errMessage,
                                         Answer& answer) {
     if (!bound) {
         // Without the SOAP module nothing was sent: say so instead of

@@ -7,10 +7,11 @@
 #include <log4cplus/logger.h>
 
 #include <cstring>
-#include <string>
+#include <string_view>
 
 #include "answer.h"
 #include "propertiesfile.h"
+#include "trackedmemory.h"
 #include "wsfields.h"
 #include "wsrecords.h"
 
@@ -33,23 +34,23 @@ enum RequestCode : int {
 };
 
 // The per-request worker state shared by Send and Receive.
-class RequestBase {
+class RequestBase : public TrackedObject {
   public:
-    explicit RequestBase(std::string pathApplication);
+    explicit RequestBase(String pathApplication);
     virtual ~RequestBase() = default;
     RequestBase(const RequestBase&) = delete;
     RequestBase& operator=(const RequestBase&) = delete;
 
-    void SetRuc(std::string text) { ruc = std::move(text); }
-    void SetUsuario(std::string text) { usuario = std::move(text); }
-    void SetPassword(std::string text) { password = std::move(text); }
-    void SetCodigoEnvio(std::string text) { codigoEnvio = std::move(text); }
+    void SetRuc(std::string_view text) { ruc = text; }
+    void SetUsuario(std::string_view text) { usuario = text; }
+    void SetPassword(std::string_view text) { password = text; }
+    void SetCodigoEnvio(std::string_view text) { codigoEnvio = text; }
 
     // Leaves the clear proxy password in `value`: a stored cipher text (24
     // characters or more) is decrypted; a clear one is encrypted and written
     // back to application.properties. False when a stored cipher text could
     // not be decrypted: the password is then unknown, never empty.
-    bool CheckProxyPassword(std::string& value);
+    bool CheckProxyPassword(String& value);
 
   protected:
     // The head of every request: checks the four credentials (each failure
@@ -84,29 +85,29 @@ class RequestBase {
     void LogFunction(const char* function);
     void LogResult(const char* call, int r);
 
-    std::string SettingsPath() const;
-    std::string Setting(const char* key) const;
+    String SettingsPath() const;
+    String Setting(const char* key) const;
 
-    std::string pathApplication;
-    std::string ruc;
-    std::string usuario;
-    std::string password;
-    std::string codigoEnvio;
+    String pathApplication;
+    String ruc;
+    String usuario;
+    String password;
+    String codigoEnvio;
     PropertiesFile properties;
     bool propertiesRead = false;  // read whole: only then may it be saved
     log4cplus::Logger logger;
 
   private:
     bool ServiceAnsweredFields(const char* call, bool bound, int& r, int32_t errIs,
-                               const std::string& errCode, const std::string& errMessage,
+                               std::string_view errCode, std::string_view errMessage,
                                Answer& answer);
 };
 
 template <typename Out>
 bool RequestBase::ServiceAnswered(const char* call, bool bound, int& r, const Out& out,
                                   Answer& answer) {
-    return ServiceAnsweredFields(call, bound, r, out.errIs, FieldText(out.errCode),
-                                 FieldText(out.errMessage), answer);
+    return ServiceAnsweredFields(call, bound, r, out.errIs, FieldView(out.errCode),
+                                 FieldView(out.errMessage), answer);
 }
 
 }  // namespace orvane

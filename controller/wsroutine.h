@@ -15,11 +15,12 @@
 
 #include <cstdint>
 
+#include "trackedmemory.h"
 #include "wsrecords.h"
 
 namespace orvane {
 
-class WsRoutine {
+class WsRoutine : public TrackedObject {
   public:
     WsRoutine();
     virtual ~WsRoutine() = default;

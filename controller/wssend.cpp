@@ -91,28 +91,30 @@ bool Send::ZipRefused(int r, const char* fileName, Answer& answer) {
     return true;
 }
 
-void Send::HandleAcknowledgement(const SendOutParameter& out, const std::string& numeroTransaccion,
+void Send::HandleAcknowledgement(const SendOutParameter& out, std::string_view numeroTransaccion,
                                  Answer& answer) {
     ORVANE_LOG_INFO(logger, "outParameter.stringXml  =>  XML__CON__DATOS");
     // The record's field holds at most 131071 bytes: it always fits.
-    const std::string stringXml = FieldText(out.stringXml);
+    const std::string_view stringXml = FieldView(out.stringXml);
     answer.Put(stringXml);
 
-    const std::string pathSourceIn = Setting(key::kPathSourceIn);
-    const std::string errMessage = FieldText(out.errMessage);
+    const String pathSourceIn = Setting(key::kPathSourceIn);
+    const std::string_view errMessage = FieldView(out.errMessage);
     FileUtil lib1;
-    const std::string uniqueIdentity =
-        errMessage.empty() ? std::string(lib1.MakeTimestampName()) : errMessage;
+    const std::string_view uniqueIdentity =
+        errMessage.empty() ? std::string_view(lib1.MakeTimestampName()) : errMessage;
     // Both parts come from outside: they must not lead out of the folder.
-    const std::string stem = JoinPath(
-        pathSourceIn, "orvane_acuse_" + shared::SafeNamePart(numeroTransaccion, kTransactionLimit) +
-                          "_" + shared::SafeNamePart(uniqueIdentity, kIdentityLimit));
+    String name("orvane_acuse_");
+    name.append(shared::SafeNamePart(numeroTransaccion, kTransactionLimit))
+        .append("_")
+        .append(shared::SafeNamePart(uniqueIdentity, kIdentityLimit));
+    const String stem = JoinPath(pathSourceIn, name);
 
-    if (FieldText(out.errCode) == ORVANE_ACUSE_FILE_BIG) {
+    if (FieldView(out.errCode) == ORVANE_ACUSE_FILE_BIG) {
         // The module wrote the acknowledgement to a file: move it into
         // SourceIn, never over an acknowledgement stored before. When it
         // cannot be moved, the answer names it where it lies.
-        std::string nameFileAcuse;
+        String nameFileAcuse;
         if (Stored(MoveToFreeName(stringXml, stem, ".xml", kAcuseNameLimit, &nameFileAcuse))) {
             ORVANE_LOG_INFO(logger, "Se movio archivo a carpeta pathSourceIn " << nameFileAcuse);
             answer.Put(nameFileAcuse);
@@ -127,11 +129,12 @@ void Send::HandleAcknowledgement(const SendOutParameter& out, const std::string&
     }
 }
 
-void Send::StoreAcknowledgement(const std::string& stem, const std::string& stringXml,
+void Send::StoreAcknowledgement(std::string_view stem, std::string_view stringXml,
                                 bool identityFromService) {
     // The same transaction number with the same identity from the service
     // extends its file; a fresh identity always names a new one.
-    std::string nameFileAcuse = stem + ".xml";
+    String nameFileAcuse(stem);
+    nameFileAcuse.append(".xml");
     bool written = false;
     if (identityFromService) {
         if (nameFileAcuse.size() <= kAcuseNameLimit) {
@@ -150,7 +153,7 @@ void Send::StoreAcknowledgement(const std::string& stem, const std::string& stri
             if (!platform::FindEntry(nameFileAcuse, nullptr)) {
                 break;
             }
-            nameFileAcuse = stem + "_" + std::to_string(n) + ".xml";
+            nameFileAcuse.assign(stem).append("_").append(Decimal(n)).append(".xml");
         }
     }
     // The service has accepted the file: a copy that could not be kept is

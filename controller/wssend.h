@@ -3,7 +3,7 @@
 // the result code and text (the acknowledgement, its file, or code|message).
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "wsrequest.h"
 
@@ -11,7 +11,7 @@ namespace orvane {
 
 class Send : public RequestBase {
   public:
-    explicit Send(std::string pathApplication) : RequestBase(std::move(pathApplication)) {}
+    explicit Send(String pathApplication) : RequestBase(std::move(pathApplication)) {}
     ~Send() override = default;
 
     // `result` holds kSendAnswerSize bytes.
@@ -21,10 +21,10 @@ class Send : public RequestBase {
     // Writes the ZIP check's failure; false when the file may be sent.
     bool ZipRefused(int r, const char* fileName, Answer& answer);
     // Hands the accepted acknowledgement to the host and stores its file.
-    void HandleAcknowledgement(const SendOutParameter& out, const std::string& numeroTransaccion,
+    void HandleAcknowledgement(const SendOutParameter& out, std::string_view numeroTransaccion,
                                Answer& answer);
     // Keeps the acknowledgement in its file when the settings ask for it.
-    void StoreAcknowledgement(const std::string& stem, const std::string& stringXml,
+    void StoreAcknowledgement(std::string_view stem, std::string_view stringXml,
                               bool identityFromService);
 };
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "propertiesfile.h"
 
@@ -24,8 +25,8 @@ std::string Folder() {
     return folder;
 }
 
-bool Carriable(const std::string& text) {
-    return text.find_first_of("\n\r\x1A") == std::string::npos;
+bool Carriable(std::string_view text) {
+    return text.find_first_of("\n\r\x1A") == std::string_view::npos;
 }
 
 }  // namespace

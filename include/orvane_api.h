@@ -1,6 +1,8 @@
-// Export marker of the controller library, and the one free function that
-// hosts call besides the Transaction class.
+// Export marker of the controller library, and the free functions that
+// hosts and tests call besides the Transaction class.
 #pragma once
+
+#include <stdint.h>
 
 #if defined(_WIN32)
 #if defined(ORVANE_CONTROLLER_BUILD)
@@ -25,4 +27,8 @@ ORVANE_API void OrvaneSetModuleFolder(const char* folder);
 // operation fail as the system would. NULL removes the hook. Process-wide.
 typedef int (*OrvaneFaultHook)(int operation, const char* path);
 ORVANE_API void OrvaneSetFaultHook(OrvaneFaultHook hook);
+
+// For tests: the bytes that the controller's heap memory tracker holds now
+// (every live block, headers and guards included).
+ORVANE_API int64_t OrvaneHeapAllocated(void);
 }

@@ -15,18 +15,28 @@
 // The automation server embeds this class by value and calls SendFile and
 // ReceiveFile through the virtual table: keep the members and the order of the
 // virtual operations (destructor, Sum, SendFile, ReceiveFile) as they are.
+//
+// The string members are the controller's tracked strings (orvane_memory.h):
+// std::string's layout, with blocks from the controller's heap memory
+// tracker. The constructors, the destructor and the assignment are defined
+// inside the controller, so that only the controller allocates or releases
+// their blocks, whatever the host's allocator. An object made with new lives
+// in a tracked block as well (TrackedObject), so that deleting it through
+// its virtual destructor, which runs inside the controller, releases it with
+// the operator that made it.
 #pragma once
 
 #include <log4cplus/logger.h>
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "orvane_api.h"
+#include "orvane_memory.h"
 
 namespace orvaneClient {
 
-class ORVANE_API Transaction {
+class ORVANE_API Transaction : public orvane::TrackedObject {
   public:
     Transaction();
     Transaction(const Transaction& other);
@@ -67,17 +77,17 @@ class ORVANE_API Transaction {
 
   private:
     bool ReadRegedit(const char16_t* progId, char* path, uint32_t size);
-    void InitializeDevice(std::string path);
-    void ValidConfig(std::string path);
-    void InitializeConfig(std::string path);
-    void ValidateKeyValues(std::string path);
+    void InitializeDevice(std::string_view path);
+    void ValidConfig(std::string_view path);
+    void InitializeConfig(std::string_view path);
+    void ValidateKeyValues(std::string_view path);
     void ConfigureLogging();
 
-    std::string pathApplication;
-    std::string ruc;
-    std::string usuario;
-    std::string password;
-    std::string codigoEnvio;
+    orvane::String pathApplication;
+    orvane::String ruc;
+    orvane::String usuario;
+    orvane::String password;
+    orvane::String codigoEnvio;
     int32_t statusCode;
     int32_t sessionFlag;
     log4cplus::Logger logger;

@@ -37,4 +37,10 @@ std::string FieldText(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
 
+// The same, as a view into the field (no copy).
+template <size_t N>
+std::string_view FieldView(const char (&field)[N]) {
+    return std::string_view(field, strnlen(field, N));
+}
+
 }  // namespace orvane

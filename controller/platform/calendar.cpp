@@ -14,8 +14,8 @@ bool ToCalendar(const std::tm& tm, CalendarTime* out) {
     return true;
 }
 
-std::string CtimeWithoutLineEnd(const char* text) {
-    std::string out(text);
+String CtimeWithoutLineEnd(const char* text) {
+    String out(text);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
         out.pop_back();
     }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <ctime>
-#include <string>
 
 #include "platform.h"
 
@@ -12,7 +11,7 @@ namespace platform {
 
 bool ToCalendar(const std::tm& tm, CalendarTime* out);
 // The ctime text without its line end.
-std::string CtimeWithoutLineEnd(const char* text);
+String CtimeWithoutLineEnd(const char* text);
 
 }  // namespace platform
 }  // namespace orvane

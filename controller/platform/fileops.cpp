@@ -12,13 +12,13 @@ namespace platform {
 
 namespace {
 
-bool Fault(int operation, const std::string& path = std::string()) {
-    return shared::FaultInjected(operation, path.c_str());
+bool Fault(int operation, const char* path = "") {
+    return shared::FaultInjected(operation, path);
 }
 
-void SplitFolder(const std::string& path, std::string* folder, std::string* name) {
+void SplitFolder(std::string_view path, std::string_view* folder, std::string_view* name) {
     size_t cut = path.find_last_of(kPathSeparator == '/' ? "/" : "\\/");
-    if (cut == std::string::npos) {
+    if (cut == std::string_view::npos) {
         *folder = ".";
         *name = path;
         return;
@@ -31,32 +31,42 @@ void SplitFolder(const std::string& path, std::string* folder, std::string* name
 
 }  // namespace
 
-bool FindEntry(const std::string& pattern, EntryInfo* info) {
-    return !Fault(ORVANE_FILE_FIND, pattern) && os::FindEntry(pattern, info);
+bool FindEntry(std::string_view pattern, EntryInfo* info) {
+    const Terminated text(pattern);
+    return !Fault(ORVANE_FILE_FIND, text.c_str()) && os::FindEntry(text.c_str(), info);
 }
 
-bool CreateFolder(const std::string& path) {
-    return !Fault(ORVANE_FILE_CREATE_FOLDER, path) && os::CreateFolder(path);
+bool CreateFolder(std::string_view path) {
+    const Terminated text(path);
+    return !Fault(ORVANE_FILE_CREATE_FOLDER, text.c_str()) && os::CreateFolder(text.c_str());
 }
 
-bool RemoveFile(const std::string& path) {
-    return !Fault(ORVANE_FILE_REMOVE, path) && os::RemoveFile(path);
+bool RemoveFile(std::string_view path) {
+    const Terminated text(path);
+    return !Fault(ORVANE_FILE_REMOVE, text.c_str()) && os::RemoveFile(text.c_str());
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-    return !Fault(ORVANE_FILE_RENAME, to) && os::RenameNoReplace(from, to);
+bool RenameNoReplace(std::string_view from, std::string_view to) {
+    const Terminated source(from);
+    const Terminated target(to);
+    return !Fault(ORVANE_FILE_RENAME, target.c_str()) &&
+           os::RenameNoReplace(source.c_str(), target.c_str());
 }
 
-bool RenameReplace(const std::string& from, const std::string& to) {
-    return !Fault(ORVANE_FILE_RENAME, to) && os::RenameReplace(from, to);
+bool RenameReplace(std::string_view from, std::string_view to) {
+    const Terminated source(from);
+    const Terminated target(to);
+    return !Fault(ORVANE_FILE_RENAME, target.c_str()) &&
+           os::RenameReplace(source.c_str(), target.c_str());
 }
 
-bool SetLastWriteTime(const std::string& path, int64_t time) {
-    return os::SetLastWriteTime(path, time);
+bool SetLastWriteTime(std::string_view path, int64_t time) {
+    return os::SetLastWriteTime(Terminated(path).c_str(), time);
 }
 
-FileHandle OpenFile(const std::string& path, OpenMode mode) {
-    return Fault(ORVANE_FILE_OPEN, path) ? kInvalidFile : os::OpenFile(path, mode);
+FileHandle OpenFile(std::string_view path, OpenMode mode) {
+    const Terminated text(path);
+    return Fault(ORVANE_FILE_OPEN, text.c_str()) ? kInvalidFile : os::OpenFile(text.c_str(), mode);
 }
 
 int64_t ReadFile(FileHandle file, void* buffer, size_t count) {
@@ -81,8 +91,9 @@ int64_t FileLength(FileHandle file) {
     return os::FileLength(file);
 }
 
-bool TruncateFile(const std::string& path, uint64_t size) {
-    return !Fault(ORVANE_FILE_TRUNCATE, path) && os::TruncateFile(path, size);
+bool TruncateFile(std::string_view path, uint64_t size) {
+    const Terminated text(path);
+    return !Fault(ORVANE_FILE_TRUNCATE, text.c_str()) && os::TruncateFile(text.c_str(), size);
 }
 
 int64_t CopyFileData(FileHandle source, FileHandle target) {
@@ -92,19 +103,22 @@ int64_t CopyFileData(FileHandle source, FileHandle target) {
     return os::CopyFileData(source, target);
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+bool WriteFileAtomically(std::string_view path, std::string_view bytes) {
     static std::atomic<unsigned> counter{0};
-    std::string folder;
-    std::string name;
+    std::string_view folder;
+    std::string_view name;
     SplitFolder(path, &folder, &name);
-    const std::string prefix =
-        (folder.back() == kPathSeparator ? folder : folder + kPathSeparator) + "." + name + "." +
-        std::to_string(os::ProcessId()) + ".";
-    std::string temp;
+    String prefix(folder);
+    if (folder.back() != kPathSeparator) {
+        prefix += kPathSeparator;
+    }
+    prefix.append(".").append(name).append(".").append(Decimal(os::ProcessId())).append(".");
+    String temp;
     FileHandle file = kInvalidFile;
     // A name left by a crashed save of another process is skipped, never reused.
     for (int attempt = 0; attempt < 100 && file == kInvalidFile; ++attempt) {
-        temp = prefix + std::to_string(counter++) + ".tmp";
+        temp = prefix;
+        temp.append(Decimal(counter++)).append(".tmp");
         file = OpenFile(temp, OpenMode::CreateNew);
         if (file == kInvalidFile && !FindEntry(temp, nullptr)) {
             return false;
@@ -115,12 +129,13 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
     }
     bool ok = WriteFile(file, bytes.data(), bytes.size()) && SyncFile(file);
     ok = CloseFile(file) && ok;
-    ok = ok && os::CopyPermissions(path, temp) && RenameReplace(temp, path);
+    ok = ok && os::CopyPermissions(Terminated(path).c_str(), temp.c_str()) &&
+         RenameReplace(temp, path);
     if (!ok) {
         RemoveFile(temp);
         return false;
     }
-    os::SyncFolder(folder);
+    os::SyncFolder(Terminated(folder).c_str());
     return true;
 }
 

@@ -13,7 +13,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
+
+#include "trackedmemory.h"
 
 namespace orvane {
 namespace platform {
@@ -34,7 +36,7 @@ constexpr bool kTextModeWritesCrLf = false;
 #endif
 
 // True when `path` names a place without reference to the working folder.
-bool IsAbsolutePath(const std::string& path);
+bool IsAbsolutePath(std::string_view path);
 
 // ---------------------------------------------------------------------------
 // One-entry directory search, as the Windows find-first search does it: the
@@ -47,18 +49,18 @@ struct EntryInfo {
 };
 
 // True when an entry (file or folder) fits `pattern`; fills `info` when given.
-bool FindEntry(const std::string& pattern, EntryInfo* info);
+bool FindEntry(std::string_view pattern, EntryInfo* info);
 
 // ---------------------------------------------------------------------------
 // Folders and names.
-bool CreateFolder(const std::string& path);  // one level; the parent must exist
-bool RemoveFile(const std::string& path);
+bool CreateFolder(std::string_view path);  // one level; the parent must exist
+bool RemoveFile(std::string_view path);
 // Rename that never replaces an existing target (as MoveFile does on Windows).
-bool RenameNoReplace(const std::string& from, const std::string& to);
+bool RenameNoReplace(std::string_view from, std::string_view to);
 // Rename that replaces the target atomically; used for atomic saves.
-bool RenameReplace(const std::string& from, const std::string& to);
+bool RenameReplace(std::string_view from, std::string_view to);
 // Sets a file's last-write time (seconds since 1970 UTC).
-bool SetLastWriteTime(const std::string& path, int64_t time);
+bool SetLastWriteTime(std::string_view path, int64_t time);
 
 // ---------------------------------------------------------------------------
 // Raw file access. A handle is owned by whoever opened it; see ScopedFile.
@@ -72,7 +74,7 @@ enum class OpenMode {
     CreateNew,       // create, writing; fails when anything of that name exists
 };
 
-FileHandle OpenFile(const std::string& path, OpenMode mode);
+FileHandle OpenFile(std::string_view path, OpenMode mode);
 // Reads up to `count` bytes; returns the number read (0 at the end), -1 on error.
 int64_t ReadFile(FileHandle file, void* buffer, size_t count);
 // Writes all `count` bytes; false when any could not be written.
@@ -84,7 +86,7 @@ bool CloseFile(FileHandle file);
 // The length in bytes of an open file, -1 on error.
 int64_t FileLength(FileHandle file);
 // Cuts the file at `path` to `size` bytes (never longer than it is).
-bool TruncateFile(const std::string& path, uint64_t size);
+bool TruncateFile(std::string_view path, uint64_t size);
 // Copies everything from the current position of `source` to its end into
 // `target`, with the kernel's copy where there is one. Returns the number of
 // bytes copied, or -1 on error.
@@ -93,7 +95,7 @@ int64_t CopyFileData(FileHandle source, FileHandle target);
 // Writes `bytes` to `path` so that the file is either fully replaced or left
 // as it was: a uniquely named temporary in the same folder, flushed to disk and
 // renamed over the target, keeping the target's permissions.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+bool WriteFileAtomically(std::string_view path, std::string_view bytes);
 
 // Advisory locks between processes on the whole of an open file (for
 // instance a lock file opened with OpenMode::Append). A lock goes with its
@@ -121,7 +123,7 @@ bool UtcCalendar(int64_t time, CalendarTime* out);
 bool LocalCalendar(int64_t time, CalendarTime* out);
 // The 24-character text of the standard ctime function (local time), without
 // its line end, e.g. "Thu Aug  9 14:03:07 2012".
-std::string CtimeText(int64_t time);
+String CtimeText(int64_t time);
 
 // ---------------------------------------------------------------------------
 // Outside modules, loaded by bare name ("qemo_common"). On Windows that is
@@ -130,31 +132,57 @@ std::string CtimeText(int64_t time);
 // then through the dynamic loader's own search.
 using ModuleHandle = void*;
 
-ModuleHandle LoadModule(const std::string& bareName);
+ModuleHandle LoadModule(std::string_view bareName);
 void* FindSymbol(ModuleHandle module, const char* name);
 void UnloadModule(ModuleHandle module);
 // Process-wide extra folder searched first for modules; empty clears it.
-void SetExtraModuleFolder(const std::string& folder);
-std::string ExtraModuleFolder();
+void SetExtraModuleFolder(std::string_view folder);
+String ExtraModuleFolder();
 
 // ---------------------------------------------------------------------------
 // Registry (classes root). Without a registry every lookup reports "not found".
 
 // Maps a ProgID to its class identifier in the registry's brace form
 // ("{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}").
-bool ClassIdFromProgId(const std::u16string& progId, std::string* classIdText);
+bool ClassIdFromProgId(std::u16string_view progId, String* classIdText);
 // Reads the default value of a key below the classes root, opened for reading
 // only, into `buffer` of `size` bytes (terminator included). Tells a key that
 // could not be opened from one whose value could not be read (missing, or
 // too long for the buffer); the buffer holds the empty text unless Read.
 enum class ClassesRootRead { Read, KeyNotOpened, ValueNotRead };
-ClassesRootRead ReadClassesRootDefault(const std::string& keyName, char* buffer, uint32_t size);
+ClassesRootRead ReadClassesRootDefault(std::string_view keyName, char* buffer, uint32_t size);
 
 // ---------------------------------------------------------------------------
 // Text conversion between the ANSI code page and UTF-16: the system's code page
 // on Windows (Windows-1252 on Western systems), Windows-1252 elsewhere.
-std::u16string AnsiToUtf16(const std::string& text);
-std::string Utf16ToAnsi(const std::u16string& text);
+U16String AnsiToUtf16(std::string_view text);
+String Utf16ToAnsi(std::u16string_view text);
+
+// ---------------------------------------------------------------------------
+// A text with its terminator, as the system's calls take it: short texts are
+// copied onto the stack, longer ones into a tracked string. Not copyable.
+class Terminated {
+  public:
+    explicit Terminated(std::string_view text) {
+        if (text.size() < sizeof(local_)) {
+            text.copy(local_, text.size());
+            local_[text.size()] = '\0';
+            text_ = local_;
+        } else {
+            long_.assign(text);
+            text_ = long_.c_str();
+        }
+    }
+    Terminated(const Terminated&) = delete;
+    Terminated& operator=(const Terminated&) = delete;
+
+    const char* c_str() const { return text_; }
+
+  private:
+    char local_[512];
+    String long_;
+    const char* text_;
+};
 
 }  // namespace platform
 }  // namespace orvane

@@ -3,8 +3,8 @@
 namespace orvane {
 namespace platform {
 
-bool HasWildcards(const std::string& name) {
-    return name.find_first_of("*?") != std::string::npos;
+bool HasWildcards(std::string_view name) {
+    return name.find_first_of("*?") != std::string_view::npos;
 }
 
 // Iterative matcher with one backtrack point: linear in practice and never

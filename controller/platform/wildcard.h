@@ -2,12 +2,12 @@
 // characters, '?' fits one character; nothing else is special.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 namespace orvane {
 namespace platform {
 
-bool HasWildcards(const std::string& name);
+bool HasWildcards(std::string_view name);
 bool WildcardMatch(const char* pattern, const char* name);
 
 }  // namespace platform

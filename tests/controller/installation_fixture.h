@@ -27,9 +27,9 @@ inline const std::string kStars79(79, '*');
 inline std::string Setting(const std::string& file, const std::string& key) {
     orvane::PropertiesFile settings;
     settings.Load(file);
-    std::string value = "<absent>";
+    orvane::String value = "<absent>";
     settings.GetValue(key, value);
-    return value;
+    return std::string(value);
 }
 
 inline std::string LocalDateSuffix(time_t when) {

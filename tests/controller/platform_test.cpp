@@ -82,20 +82,20 @@ TEST(PlatformTest, TextModeWritesCrLfAndReadsBothLineEnds) {
         WriteBytes(dir / "r", c.bytes);
         orvane::LineReader reader(dir / "r", false);
         std::vector<std::string> lines;
-        std::string line;
+        orvane::String line;
         while (reader.ReadLine(&line)) {
-            lines.push_back(line);
+            lines.emplace_back(line);
         }
         EXPECT_EQ(lines, c.lines) << c.bytes;
     }
 }
 
 TEST(PlatformTest, CodePageConversionRoundTripsWindows1252) {
-    std::string all;
+    orvane::String all;
     for (int byte = 1; byte < 256; ++byte) {
         all.push_back(static_cast<char>(byte));
     }
-    std::u16string wide = platform::AnsiToUtf16(all);
+    const orvane::U16String wide = platform::AnsiToUtf16(all);
     EXPECT_EQ(wide[0x80 - 1], u'\u20AC');
     EXPECT_EQ(wide[0xD1 - 1], u'\u00D1');
     EXPECT_EQ(platform::Utf16ToAnsi(wide), all);
@@ -107,11 +107,11 @@ TEST(PlatformTest, CodePageConversionRoundTripsWindows1252) {
 // only, as an ordinary user may.
 TEST(PlatformTest, RegistryLookupsOfTheClassesRoot) {
     using platform::ClassesRootRead;
-    std::string classId;
+    orvane::String classId;
     EXPECT_FALSE(platform::ClassIdFromProgId(u"orvane_export.atlTransaction.1", &classId));
     ASSERT_TRUE(platform::ClassIdFromProgId(u"Scripting.FileSystemObject", &classId));
     EXPECT_EQ(classId, "{0D43FE01-F093-11CF-8940-00A0C9054228}");
-    const std::string key = "CLSID\\" + classId + "\\ProgID";
+    const orvane::String key = "CLSID\\" + classId + "\\ProgID";
     char buffer[255] = "x";
     ASSERT_EQ(platform::ReadClassesRootDefault(key, buffer, sizeof(buffer)), ClassesRootRead::Read);
     EXPECT_STREQ(buffer, "Scripting.FileSystemObject");
@@ -126,7 +126,7 @@ TEST(PlatformTest, RegistryLookupsOfTheClassesRoot) {
 }
 #else
 TEST(PlatformTest, RegistryIsAbsentOnPosix) {
-    std::string classId;
+    orvane::String classId;
     char buffer[255] = "x";
     EXPECT_FALSE(platform::ClassIdFromProgId(u"orvane_export.atlTransaction.1", &classId));
     EXPECT_EQ(platform::ReadClassesRootDefault("CLSID", buffer, sizeof(buffer)),

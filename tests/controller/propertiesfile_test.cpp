@@ -30,7 +30,7 @@ const std::string kHeader =
 struct LoadCase {
     const char* name;
     std::string bytes;
-    std::map<std::string, std::string> expected;
+    orvane::Map<orvane::String, orvane::String> expected;
 };
 
 TEST(PropertiesFileTest, LoadsLinesAsTheSettingsSyntaxSays) {
@@ -78,7 +78,7 @@ TEST(PropertiesFileTest, LoadMergesAndMissingFileLeavesMapAlone) {
     EXPECT_FALSE(file.Load(dir / "missing"));
     EXPECT_EQ(file.Pairs().size(), 1u);
     EXPECT_TRUE(file.Load(dir / "a"));
-    std::string value;
+    orvane::String value;
     EXPECT_TRUE(file.GetValue("k", value));
     EXPECT_EQ(value, "memory");
     EXPECT_TRUE(file.GetValue("n", value));
@@ -89,7 +89,7 @@ TEST(PropertiesFileTest, SetValueKeepsOldValueUntilRemoved) {
     PropertiesFile file;
     file.SetValue("k", "old");
     file.SetValue("k", "new");
-    std::string value = "untouched";
+    orvane::String value = "untouched";
     EXPECT_FALSE(file.GetValue("missing", value));
     EXPECT_EQ(value, "untouched");
     EXPECT_TRUE(file.GetValue("k", value));
@@ -120,7 +120,7 @@ TEST(PropertiesFileTest, SaveWritesHeaderThenPairsInByteOrder) {
     // The value with a line break loads back as two lines.
     PropertiesFile again;
     ASSERT_TRUE(again.Load(dir / "s"));
-    std::string value;
+    orvane::String value;
     EXPECT_TRUE(again.GetValue("multi", value));
     EXPECT_EQ(value, "x");
     EXPECT_TRUE(again.GetValue("y", value));

@@ -46,7 +46,7 @@ class SealCheckTest : public ::testing::Test {
     // Seals `running` onto the sealed log as a finalisation does.
     void Seal(const std::string& running) {
         WriteBytes(dir / "running.log", running);
-        std::string digest;
+        orvane::String digest;
         ASSERT_EQ(orvane::FileAudit().SealInto(dir / "running.log", visor, digest), 0);
     }
     // Three blocks of three records each, on consecutive days.

@@ -167,9 +167,9 @@ TEST(FileAuditTest, DigestFileMatchesSha1sum) {
     for (size_t size : {0, 1, 55, 56, 63, 64, 65, 119, 120, 1000, (3 << 20) + 17}) {
         const std::string path = dir / ("f" + std::to_string(size));
         WriteBytes(path, RandomBytes(size, static_cast<unsigned>(size) + 7));
-        std::string digest;
+        orvane::String digest;
         ASSERT_EQ(proc.DigestFile(path, digest), 0) << size;
-        EXPECT_EQ(digest, Sha1sum(path)) << size << " bytes";
+        EXPECT_EQ(std::string(digest), Sha1sum(path)) << size << " bytes";
         EXPECT_EQ(digest.size(), 44u);
     }
 }
@@ -179,12 +179,12 @@ TEST(FileAuditTest, DigestCoversRawLineEnds) {
     WriteBytes(dir / "crlf", "a\r\nb\r\n");
     WriteBytes(dir / "lf", "a\nb\n");
     FileAudit proc;
-    std::string crlf;
-    std::string lf;
+    orvane::String crlf;
+    orvane::String lf;
     ASSERT_EQ(proc.DigestFile(dir / "crlf", crlf), 0);
     ASSERT_EQ(proc.DigestFile(dir / "lf", lf), 0);
     EXPECT_NE(crlf, lf);
-    EXPECT_EQ(crlf, Sha1sum(dir / "crlf"));
+    EXPECT_EQ(std::string(crlf), Sha1sum(dir / "crlf"));
 }
 
 TEST(FileAuditTest, DigestFileFailureCodes) {
@@ -207,7 +207,7 @@ TEST(FileAuditTest, DigestFileFailureCodes) {
     };
     FileAudit proc;
     for (const Case& c : cases) {
-        std::string digest = "unchanged";
+        orvane::String digest = "unchanged";
         testing::internal::CaptureStdout();
         EXPECT_EQ(proc.DigestFile(c.path, digest), c.code) << c.path;
         const std::string printed = testing::internal::GetCapturedStdout();

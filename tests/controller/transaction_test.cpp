@@ -141,7 +141,7 @@ TEST_F(TransactionTest, EmptyPathAndRepeatedFailures) {
 
 TEST_F(TransactionTest, ShippedLoggingSettingsCarryTheExpectedDigest) {
     orvane::FileAudit proc;
-    std::string digest;
+    orvane::String digest;
     ASSERT_EQ(proc.DigestFile(kConfig + "log4cplus.properties", digest), 0);
     EXPECT_EQ(digest, orvane::kLoggingPropertiesDigest);
 }
@@ -313,7 +313,7 @@ TEST(SplitTest, PiecesWithAndWithoutEmptyOnes) {
         const char* text;
         const char* separator;
         bool keepEmpty;
-        std::vector<std::string> pieces;
+        orvane::Vector<orvane::String> pieces;
     } cases[] = {
         {"eth0|wlan0", "|", true, {"eth0", "wlan0"}},
         {"a||b|", "|", true, {"a", "", "b", ""}},
@@ -323,7 +323,7 @@ TEST(SplitTest, PiecesWithAndWithoutEmptyOnes) {
         {"a::b", "::", true, {"a", "b"}},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> pieces = {"kept"};
+        orvane::Vector<orvane::String> pieces = {"kept"};
         EXPECT_EQ(orvane::Split(c.text, c.separator, pieces, c.keepEmpty), c.pieces.size() + 1);
         pieces.erase(pieces.begin());
         EXPECT_EQ(pieces, c.pieces) << c.text;

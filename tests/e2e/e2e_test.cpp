@@ -2,7 +2,10 @@
 // receptor service on a loopback port chosen by the system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <regex>
 #include <vector>
 
@@ -75,6 +78,35 @@ TEST_F(EndToEndTest, SendThenQueryInlineAndMtom) {
     }
     // The module's files were moved, not left behind.
     EXPECT_EQ(orvane_test::RunCommand("ls -A " + File("AttachIn")), "");
+}
+
+// The highest total of the controller's heap memory tracker seen at any file
+// operation of a request.
+int64_t g_peak = 0;
+
+int RecordPeak(int, const char*) {
+    g_peak = std::max(g_peak, OrvaneHeapAllocated());
+    return 0;
+}
+
+TEST_F(EndToEndTest, EveryRequestGivesBackWhatItAllocated) {
+    Start();
+    OrvaneSetFaultHook(RecordPeak);
+    auto request = [&](const std::string& label, const std::function<int()>& call) {
+        const int64_t before = OrvaneHeapAllocated();
+        g_peak = before;
+        EXPECT_EQ(call(), 0) << label << ": " << answer;
+        EXPECT_GT(g_peak, before) << label;
+        EXPECT_EQ(OrvaneHeapAllocated(), before) << label;
+    };
+    for (const char* mtom : {"false", "true"}) {
+        Set("configuration.activeMtom", mtom);
+        const std::string number = std::string("T-") + mtom;
+        request(number + " send", [&] { return Send(number); });
+        request(number + " query", [&] { return Query(number); });
+    }
+    OrvaneSetFaultHook(nullptr);
+    t.FinalizeClass();
 }
 
 TEST_F(EndToEndTest, RejectionsComeBackAsCodeAndMessage) {

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <vector>
 
 #include "../buffercopy.h"
 #include "../calendar.h"
@@ -28,11 +27,11 @@ namespace orvane {
 namespace platform {
 namespace {
 
-std::string g_extraModuleFolder;
+String g_extraModuleFolder;
 
-void SplitFolder(const std::string& path, std::string* folder, std::string* name) {
+void SplitFolder(std::string_view path, String* folder, String* name) {
     size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
+    if (slash == std::string_view::npos) {
         *folder = ".";
         *name = path;
     } else {
@@ -55,11 +54,11 @@ int FileDescriptor(FileHandle file) {
 }
 
 // The file names of every object loaded into the process.
-std::vector<std::string> LoadedObjects() {
-    std::vector<std::string> names;
+Vector<String> LoadedObjects() {
+    Vector<String> names;
     dl_iterate_phdr(
         [](struct dl_phdr_info* info, size_t, void* data) {
-            static_cast<std::vector<std::string>*>(data)->push_back(
+            static_cast<Vector<String>*>(data)->push_back(
                 info->dlpi_name == nullptr ? "" : info->dlpi_name);
             return 0;
         },
@@ -73,13 +72,13 @@ std::vector<std::string> LoadedObjects() {
 // behind it, for the SOAP client) need not leave with it. The objects that
 // loading `module` brought into the process, the module itself excepted,
 // stay for the life of the process.
-void KeepDependencies(void* module, const std::vector<std::string>& before) {
+void KeepDependencies(void* module, const Vector<String>& before) {
     struct link_map* self = nullptr;
     if (dlinfo(module, RTLD_DI_LINKMAP, &self) != 0 || self == nullptr) {
         return;
     }
-    const std::string own = self->l_name == nullptr ? "" : self->l_name;
-    for (const std::string& name : LoadedObjects()) {
+    const String own = self->l_name == nullptr ? "" : self->l_name;
+    for (const String& name : LoadedObjects()) {
         if (name.empty() || name == own || std::binary_search(before.begin(), before.end(), name)) {
             continue;
         }
@@ -91,22 +90,22 @@ void KeepDependencies(void* module, const std::vector<std::string>& before) {
 
 }  // namespace
 
-bool IsAbsolutePath(const std::string& path) {
+bool IsAbsolutePath(std::string_view path) {
     return !path.empty() && path[0] == '/';
 }
 
 namespace os {
 
-bool FindEntry(const std::string& pattern, EntryInfo* info) {
-    if (pattern.empty()) {
+bool FindEntry(const char* pattern, EntryInfo* info) {
+    if (pattern[0] == '\0') {
         return false;
     }
-    std::string folder;
-    std::string name;
+    String folder;
+    String name;
     SplitFolder(pattern, &folder, &name);
     struct stat st;
     if (!HasWildcards(name)) {
-        if (name.empty() || stat(pattern.c_str(), &st) != 0) {
+        if (name.empty() || stat(pattern, &st) != 0) {
             return false;
         }
         FillInfo(st, info);
@@ -132,18 +131,18 @@ bool FindEntry(const std::string& pattern, EntryInfo* info) {
     return found;
 }
 
-bool CreateFolder(const std::string& path) {
-    return mkdir(path.c_str(), 0777) == 0;
+bool CreateFolder(const char* path) {
+    return mkdir(path, 0777) == 0;
 }
 
-bool RemoveFile(const std::string& path) {
-    return unlink(path.c_str()) == 0;
+bool RemoveFile(const char* path) {
+    return unlink(path) == 0;
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to) {
+bool RenameNoReplace(const char* from, const char* to) {
 #ifdef SYS_renameat2
     // RENAME_NOREPLACE (1): the kernel refuses atomically when the target exists.
-    long rc = syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1U);
+    long rc = syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1U);
     if (rc == 0) {
         return true;
     }
@@ -153,26 +152,26 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 #endif
     // File systems without the no-replace flag: a hard link fails when the
     // target exists, and never replaces it.
-    if (link(from.c_str(), to.c_str()) != 0) {
+    if (link(from, to) != 0) {
         return false;
     }
-    return unlink(from.c_str()) == 0;
+    return unlink(from) == 0;
 }
 
-bool RenameReplace(const std::string& from, const std::string& to) {
-    return rename(from.c_str(), to.c_str()) == 0;
+bool RenameReplace(const char* from, const char* to) {
+    return rename(from, to) == 0;
 }
 
-bool SetLastWriteTime(const std::string& path, int64_t time) {
+bool SetLastWriteTime(const char* path, int64_t time) {
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(time);
     times[1].tv_nsec = 0;
-    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+    return utimensat(AT_FDCWD, path, times, 0) == 0;
 }
 
-FileHandle OpenFile(const std::string& path, OpenMode mode) {
+FileHandle OpenFile(const char* path, OpenMode mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
         case OpenMode::Read:
@@ -190,7 +189,7 @@ FileHandle OpenFile(const std::string& path, OpenMode mode) {
     }
     int fd;
     do {
-        fd = open(path.c_str(), flags, 0666);
+        fd = open(path, flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0 && mode == OpenMode::Read) {
         struct stat st;
@@ -267,12 +266,12 @@ int64_t FileLength(FileHandle file) {
     return fstat(FileDescriptor(file), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
-bool TruncateFile(const std::string& path, uint64_t size) {
+bool TruncateFile(const char* path, uint64_t size) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) < size) {
+    if (stat(path, &st) != 0 || static_cast<uint64_t>(st.st_size) < size) {
         return false;
     }
-    return truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+    return truncate(path, static_cast<off_t>(size)) == 0;
 }
 
 bool TryLockFile(FileHandle file, LockMode mode) {
@@ -298,21 +297,21 @@ void SleepMilliseconds(int milliseconds) {
     }
 }
 
-bool CopyPermissions(const std::string& target, const std::string& temp) {
+bool CopyPermissions(const char* target, const char* temp) {
     struct stat st;
     mode_t mode;
-    if (stat(target.c_str(), &st) == 0) {
+    if (stat(target, &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
-    return chmod(temp.c_str(), mode) == 0;
+    return chmod(temp, mode) == 0;
 }
 
-void SyncFolder(const std::string& folder) {
-    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncFolder(const char* folder) {
+    int dirFd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         fsync(dirFd);
         close(dirFd);
@@ -341,24 +340,25 @@ bool LocalCalendar(int64_t time, CalendarTime* out) {
     return localtime_r(&t, &tm) != nullptr && ToCalendar(tm, out);
 }
 
-std::string CtimeText(int64_t time) {
+String CtimeText(int64_t time) {
     time_t t = static_cast<time_t>(time);
     char text[64];
     if (ctime_r(&t, text) == nullptr) {
-        return std::string();
+        return String();
     }
     return CtimeWithoutLineEnd(text);
 }
 
-ModuleHandle LoadModule(const std::string& bareName) {
+ModuleHandle LoadModule(std::string_view bareName) {
     if (bareName.empty()) {
         return nullptr;
     }
-    const std::string file = "lib" + bareName + ".so";
-    const std::vector<std::string> before = LoadedObjects();
+    String file("lib");
+    file.append(bareName).append(".so");
+    const Vector<String> before = LoadedObjects();
     void* handle = nullptr;
     if (!g_extraModuleFolder.empty()) {
-        std::string inFolder = g_extraModuleFolder + "/" + file;
+        const String inFolder = g_extraModuleFolder + "/" + file;
         handle = dlopen(inFolder.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     if (handle == nullptr) {
@@ -382,31 +382,33 @@ void UnloadModule(ModuleHandle module) {
     }
 }
 
-void SetExtraModuleFolder(const std::string& folder) {
+void SetExtraModuleFolder(std::string_view folder) {
     g_extraModuleFolder = folder;
 }
 
-std::string ExtraModuleFolder() {
+String ExtraModuleFolder() {
     return g_extraModuleFolder;
 }
 
-bool ClassIdFromProgId(const std::u16string&, std::string*) {
+bool ClassIdFromProgId(std::u16string_view, String*) {
     return false;
 }
 
-ClassesRootRead ReadClassesRootDefault(const std::string&, char* buffer, uint32_t size) {
+ClassesRootRead ReadClassesRootDefault(std::string_view, char* buffer, uint32_t size) {
     if (buffer != nullptr && size > 0) {
         buffer[0] = '\0';
     }
     return ClassesRootRead::KeyNotOpened;
 }
 
-std::u16string AnsiToUtf16(const std::string& text) {
-    return shared::AnsiToUtf16(text);
+U16String AnsiToUtf16(std::string_view text) {
+    const std::u16string wide = shared::AnsiToUtf16(text);
+    return U16String(wide.data(), wide.size());
 }
 
-std::string Utf16ToAnsi(const std::u16string& text) {
-    return shared::Utf16ToAnsi(text);
+String Utf16ToAnsi(std::u16string_view text) {
+    const std::string bytes = shared::Utf16ToAnsi(text);
+    return String(bytes.data(), bytes.size());
 }
 
 }  // namespace platform

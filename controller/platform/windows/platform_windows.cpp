@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <vector>
 
 #include "../buffercopy.h"
 #include "../calendar.h"
@@ -27,7 +26,7 @@ namespace {
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16 units");
 
 // The module folder the caller asked for; the system keeps its own copy.
-std::string g_extraModuleFolder;
+String g_extraModuleFolder;
 
 // FILETIME counts 100-nanosecond intervals since 1601-01-01 UTC.
 constexpr int64_t kTicksPerSecond = 10000000;
@@ -71,13 +70,13 @@ bool IsDotEntry(const char* name) {
 }
 
 // Every module loaded into the process, sorted.
-std::vector<HMODULE> LoadedModules() {
-    std::vector<HMODULE> modules(256);
+Vector<HMODULE> LoadedModules() {
+    Vector<HMODULE> modules(256);
     for (;;) {
         DWORD needed = 0;
         if (!K32EnumProcessModules(GetCurrentProcess(), modules.data(),
                                    static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed)) {
-            return std::vector<HMODULE>();
+            return Vector<HMODULE>();
         }
         size_t count = needed / sizeof(HMODULE);
         if (count <= modules.size()) {
@@ -93,7 +92,7 @@ std::vector<HMODULE> LoadedModules() {
 // A module is unloaded after every call, so that its file may be replaced
 // while the host runs; the system libraries it brought in (the HTTP and
 // crypto stacks) need not leave with it: those stay for the process's life.
-void KeepDependencies(HMODULE module, const std::vector<HMODULE>& before) {
+void KeepDependencies(HMODULE module, const Vector<HMODULE>& before) {
     for (HMODULE loaded : LoadedModules()) {
         if (loaded == module || std::binary_search(before.begin(), before.end(), loaded)) {
             continue;
@@ -106,7 +105,7 @@ void KeepDependencies(HMODULE module, const std::vector<HMODULE>& before) {
 
 }  // namespace
 
-bool IsAbsolutePath(const std::string& path) {
+bool IsAbsolutePath(std::string_view path) {
     if (path.empty()) {
         return false;
     }
@@ -123,12 +122,12 @@ bool IsAbsolutePath(const std::string& path) {
 
 namespace os {
 
-bool FindEntry(const std::string& pattern, EntryInfo* info) {
-    if (pattern.empty()) {
+bool FindEntry(const char* pattern, EntryInfo* info) {
+    if (pattern[0] == '\0') {
         return false;
     }
     WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+    HANDLE search = FindFirstFileA(pattern, &data);
     if (search == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -150,29 +149,28 @@ bool FindEntry(const std::string& pattern, EntryInfo* info) {
     return found;
 }
 
-bool CreateFolder(const std::string& path) {
-    return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+bool CreateFolder(const char* path) {
+    return CreateDirectoryA(path, nullptr) != FALSE;
 }
 
-bool RemoveFile(const std::string& path) {
-    return DeleteFileA(path.c_str()) != FALSE;
+bool RemoveFile(const char* path) {
+    return DeleteFileA(path) != FALSE;
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to) {
+bool RenameNoReplace(const char* from, const char* to) {
     // MoveFile refuses an existing target (ERROR_ALREADY_EXISTS) and may
     // cross volumes.
-    return MoveFileA(from.c_str(), to.c_str()) != FALSE;
+    return MoveFileA(from, to) != FALSE;
 }
 
-bool RenameReplace(const std::string& from, const std::string& to) {
+bool RenameReplace(const char* from, const char* to) {
     // WRITE_THROUGH: the call returns only once the move is on the disk.
-    return MoveFileExA(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
-bool SetLastWriteTime(const std::string& path, int64_t time) {
+bool SetLastWriteTime(const char* path, int64_t time) {
     // BACKUP_SEMANTICS lets a folder be opened too, as utimensat allows.
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
+    HANDLE file = CreateFileA(path, FILE_WRITE_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -183,7 +181,7 @@ bool SetLastWriteTime(const std::string& path, int64_t time) {
     return (CloseHandle(file) != FALSE) && ok;
 }
 
-FileHandle OpenFile(const std::string& path, OpenMode mode) {
+FileHandle OpenFile(const char* path, OpenMode mode) {
     DWORD access = 0;
     DWORD disposition = 0;
     switch (mode) {
@@ -209,9 +207,8 @@ FileHandle OpenFile(const std::string& path, OpenMode mode) {
     // Others may read, write, rename and delete the file while it is open,
     // as they may on POSIX. Without FILE_FLAG_BACKUP_SEMANTICS a folder
     // cannot be opened at all, so Read refuses folders.
-    HANDLE file =
-        CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     return FromHandle(file);
 }
 
@@ -258,10 +255,10 @@ int64_t FileLength(FileHandle file) {
     return GetFileSizeEx(ToHandle(file), &size) ? static_cast<int64_t>(size.QuadPart) : -1;
 }
 
-bool TruncateFile(const std::string& path, uint64_t size) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+bool TruncateFile(const char* path, uint64_t size) {
+    HANDLE file =
+        CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -292,11 +289,11 @@ void SleepMilliseconds(int milliseconds) {
     Sleep(static_cast<DWORD>(milliseconds));
 }
 
-bool CopyPermissions(const std::string& target, const std::string& temp) {
+bool CopyPermissions(const char* target, const char* temp) {
     // The replacement keeps the target's attributes (hidden, system, archive,
     // not indexed). Windows refuses to replace a read-only target: the save
     // fails and the target stays as it was.
-    DWORD attributes = GetFileAttributesA(target.c_str());
+    DWORD attributes = GetFileAttributesA(target);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return true;
     }
@@ -306,10 +303,10 @@ bool CopyPermissions(const std::string& target, const std::string& temp) {
     const DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     DWORD kept = attributes & kKept;
-    return SetFileAttributesA(temp.c_str(), kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept) != FALSE;
+    return SetFileAttributesA(temp, kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept) != FALSE;
 }
 
-void SyncFolder(const std::string&) {
+void SyncFolder(const char*) {
     // MoveFileEx with MOVEFILE_WRITE_THROUGH returns once the rename is durable.
 }
 
@@ -339,24 +336,24 @@ bool LocalCalendar(int64_t time, CalendarTime* out) {
     return _localtime64_s(&tm, &t) == 0 && ToCalendar(tm, out);
 }
 
-std::string CtimeText(int64_t time) {
+String CtimeText(int64_t time) {
     __time64_t t = static_cast<__time64_t>(time);
     char text[64];
     if (_ctime64_s(text, sizeof(text), &t) != 0) {
-        return std::string();
+        return String();
     }
     return CtimeWithoutLineEnd(text);
 }
 
-ModuleHandle LoadModule(const std::string& bareName) {
+ModuleHandle LoadModule(std::string_view bareName) {
     if (bareName.empty()) {
         return nullptr;
     }
-    const std::vector<HMODULE> before = LoadedModules();
+    const Vector<HMODULE> before = LoadedModules();
     // A name without a path or extension: the system appends ".dll" and
     // searches the folder named with SetDllDirectory before the system
     // folders and PATH.
-    HMODULE module = LoadLibraryA(bareName.c_str());
+    HMODULE module = LoadLibraryA(Terminated(bareName).c_str());
     if (module != nullptr) {
         KeepDependencies(module, before);
     }
@@ -378,19 +375,20 @@ void UnloadModule(ModuleHandle module) {
     }
 }
 
-void SetExtraModuleFolder(const std::string& folder) {
-    // NULL restores the system's standard search order.
-    SetDllDirectoryA(folder.empty() ? nullptr : folder.c_str());
+void SetExtraModuleFolder(std::string_view folder) {
     g_extraModuleFolder = folder;
+    // NULL restores the system's standard search order.
+    SetDllDirectoryA(folder.empty() ? nullptr : g_extraModuleFolder.c_str());
 }
 
-std::string ExtraModuleFolder() {
+String ExtraModuleFolder() {
     return g_extraModuleFolder;
 }
 
-bool ClassIdFromProgId(const std::u16string& progId, std::string* classIdText) {
+bool ClassIdFromProgId(std::u16string_view progId, String* classIdText) {
+    const U16String terminated(progId);
     CLSID classId;
-    if (FAILED(CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(progId.c_str()), &classId))) {
+    if (FAILED(CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(terminated.c_str()), &classId))) {
         return false;
     }
     LPOLESTR text = nullptr;
@@ -398,7 +396,7 @@ bool ClassIdFromProgId(const std::u16string& progId, std::string* classIdText) {
         return false;
     }
     // The brace form is plain ASCII; the ANSI conversion keeps it unchanged.
-    std::u16string wide(reinterpret_cast<const char16_t*>(text));
+    const U16String wide(reinterpret_cast<const char16_t*>(text));
     CoTaskMemFree(text);
     if (classIdText != nullptr) {
         *classIdText = Utf16ToAnsi(wide);
@@ -406,7 +404,7 @@ bool ClassIdFromProgId(const std::u16string& progId, std::string* classIdText) {
     return true;
 }
 
-ClassesRootRead ReadClassesRootDefault(const std::string& keyName, char* buffer, uint32_t size) {
+ClassesRootRead ReadClassesRootDefault(std::string_view keyName, char* buffer, uint32_t size) {
     if (buffer == nullptr || size == 0) {
         return ClassesRootRead::ValueNotRead;
     }
@@ -414,7 +412,7 @@ ClassesRootRead ReadClassesRootDefault(const std::string& keyName, char* buffer,
     HKEY key = nullptr;
     // Reading only: an ordinary user may not open the classes root's keys
     // for writing, and asking for more than reading fails for them.
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_QUERY_VALUE, &key) !=
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, Terminated(keyName).c_str(), 0, KEY_QUERY_VALUE, &key) !=
         ERROR_SUCCESS) {
         return ClassesRootRead::KeyNotOpened;
     }
@@ -441,12 +439,14 @@ ClassesRootRead ReadClassesRootDefault(const std::string& keyName, char* buffer,
     return ClassesRootRead::ValueNotRead;
 }
 
-std::u16string AnsiToUtf16(const std::string& text) {
-    return shared::AnsiToUtf16(text);
+U16String AnsiToUtf16(std::string_view text) {
+    const std::u16string wide = shared::AnsiToUtf16(text);
+    return U16String(wide.data(), wide.size());
 }
 
-std::string Utf16ToAnsi(const std::u16string& text) {
-    return shared::Utf16ToAnsi(text);
+String Utf16ToAnsi(std::u16string_view text) {
+    const std::string bytes = shared::Utf16ToAnsi(text);
+    return String(bytes.data(), bytes.size());
 }
 
 }  // namespace platform
