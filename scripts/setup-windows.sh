@@ -21,7 +21,8 @@ packages=(
     # The standard IDL files (oaidl.idl, ocidl.idl) and stdole2.tlb that widl
     # needs for the automation server's type library.
     libwine-dev
-    wixl
+    # The MSI: wixl writes it, msibuild (msitools) sets what wixl cannot.
+    wixl msitools
 )
 srclist=/etc/apt/sources.list.d/orvane-deb-src.sources
 

@@ -9,8 +9,10 @@ The installer puts the DLL set, the command-line host, the reference
 settings files and the service contract into one installation folder,
 C:\\orvane (64-bit) or C:\\orvane32 (32-bit): the folder that holds
 orvane_export.dll is the component's installation folder, where it writes
-its settings, logs and working folders, so it lies outside Program Files
-and its users are given the right to modify it. It writes the automation
+its settings, logs and working folders, so it lies outside Program Files,
+in a folder of the system volume's root, which gives the machine's
+authenticated users the right to modify what lies in its subfolders
+(Windows' own permissions of the volume's root, inherited). It writes the automation
 server's registry entries itself (no regsvr32 step): the class, its ProgIDs
 and AppID, and the type library and interface as the system's own type
 library registration writes them; uninstalling removes all of them and the
@@ -96,17 +98,33 @@ def registry_rows(arch):
         (interface + "\\TypeLib", "Version", "1.0"),
     ]
     text = "".join(value(k, n, d) for k, n, d in rows)
-    # A key without values: "Programmable" marks the class for scripts.
-    text += ('        <RegistryKey Root="HKCR" Key=%s ForceCreateOnInstall="yes" '
-             'ForceDeleteOnUninstall="yes"/>\n' % quoteattr(clsid + "\\Programmable"))
+    # A key without values ("Programmable" marks the class for scripts): the
+    # name "*" with no value creates it on install and removes it on
+    # uninstall.
+    text += value(clsid + "\\Programmable", "*", "")
     return text
 
 
-def wxs(arch, msi_version, stage):
+# Component attributes of the settings file: NeverOverwrite (an existing
+# application.properties is never installed over, by an upgrade either) and
+# Permanent (never removed), on top of 64-bit for the x64 set.
+NEVER_OVERWRITE = 0x80
+PERMANENT = 0x10
+COMPONENT_64BIT = 0x100
+
+
+def settings_attributes(msi, arch):
+    bits = NEVER_OVERWRITE | PERMANENT | (COMPONENT_64BIT if arch == "x64" else 0)
+    subprocess.run(["msibuild", msi, "-q",
+                    "UPDATE `Component` SET `Attributes` = %d WHERE `Component` = 'Settings'" % bits],
+                   check=True)
+
+
+def wxs(arch, msi_version):
     a = ARCH[arch]
     guid = iter(a["guids"])
     files = "".join('        <File Id=%s Source=%s Name=%s/>\n' %
-                    (quoteattr(file_id(n)), quoteattr(os.path.join(stage, n)), quoteattr(n))
+                    (quoteattr(file_id(n)), quoteattr(n), quoteattr(n))
                     for n in BINARIES + REFERENCE)
     win64 = a["win64"]
     return """<?xml version="1.0" encoding="utf-8"?>
@@ -125,21 +143,15 @@ def wxs(arch, msi_version, stage):
           <Component Id="Registration" Guid="{g2}" Win64="{win64}">
 {registry}          </Component>
           <!-- Made from the template once; the users' changes are theirs:
-               never replaced by an upgrade, never removed. -->
-          <Component Id="Settings" Guid="{g3}" Win64="{win64}" NeverOverwrite="yes" Permanent="yes">
-            <File Id="f_application_properties" Source="{settings}" Name="application.properties"/>
+               never overwritten, never uninstalled (attributes set after
+               wixl, which does not know them: see SETTINGS_ATTRIBUTES). -->
+          <Component Id="Settings" Guid="{g3}" Win64="{win64}">
+            <File Id="f_application_properties" Source="application.properties"
+                  Name="application.properties"/>
           </Component>
         </Directory>
       </Directory>
     </Directory>
-    <!-- The users of the machine may modify the installation folder: the
-         component writes its settings, logs and working folders there. -->
-    <CustomAction Id="GrantUsers" Directory="INSTALLDIR" Execute="deferred" Impersonate="no"
-                  Return="ignore"
-                  ExeCommand="icacls.exe &quot;[INSTALLDIR].&quot; /grant *S-1-5-32-545:(OI)(CI)M /Q"/>
-    <InstallExecuteSequence>
-      <Custom Action="GrantUsers" Sequence="5990">NOT REMOVE</Custom>
-    </InstallExecuteSequence>
     <Feature Id="Complete" Level="1">
       <ComponentRef Id="Program"/>
       <ComponentRef Id="Registration"/>
@@ -148,8 +160,7 @@ def wxs(arch, msi_version, stage):
   </Product>
 </Wix>
 """.format(version=msi_version, upgrade=a["upgrade"], folder=a["folder"], g1=next(guid),
-           g2=next(guid), g3=next(guid), win64=win64, files=files, registry=registry_rows(arch),
-           settings=os.path.join(stage, "application.properties"))
+           g2=next(guid), g3=next(guid), win64=win64, files=files, registry=registry_rows(arch))
 
 
 def main():
@@ -175,9 +186,11 @@ def main():
         base = "orvane-%s-%s" % (args.version, args.arch)
         source = os.path.join(stage, "orvane.wxs")
         with open(source, "w", encoding="utf-8") as out:
-            out.write(wxs(args.arch, msi_version, stage))
+            out.write(wxs(args.arch, msi_version))
         msi = os.path.join(args.out, base + ".msi")
-        subprocess.run(["wixl", "-a", args.arch, "-o", msi, source], check=True)
+        subprocess.run(["wixl", "-a", args.arch, "-o", os.path.abspath(msi), "orvane.wxs"],
+                       cwd=stage, check=True)
+        settings_attributes(msi, arch=args.arch)
         # The same files for those who install by hand (and register the
         # server with regsvr32).
         with zipfile.ZipFile(os.path.join(args.out, base + ".zip"), "w",

@@ -47,11 +47,28 @@ def msiexec(*args):
         raise AssertionError("msiexec %s ended with %d: %s" % (" ".join(args), code, out))
 
 
-def installations():
-    """The uninstall entries named orvane, in the view of this architecture."""
+def installed_products():
+    """The product codes of the uninstall entries named orvane, in the view
+    of this architecture."""
     code, out = at.wine(["reg", "query",
                          "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "/s"])
-    return len(re.findall(r"DisplayName\s+REG_SZ\s+orvane\s*$", out, re.M))
+    products = []
+    for entry in re.split(r"\r?\n(?=HKEY_)", out):
+        if re.search(r"DisplayName\s+REG_SZ\s+orvane\s*$", entry, re.M):
+            products.append(re.search(r"\\(\{[0-9A-Fa-f-]+\})", entry).group(1))
+    return products
+
+
+def installations():
+    return len(installed_products())
+
+
+def remove_leftovers(installed):
+    """A run that stopped half-way leaves its installation in the prefix,
+    which a new run would find as a newer product."""
+    for product in installed_products():
+        at.wine(["msiexec", "/x", product, "/qn"], timeout=300)
+    shutil.rmtree(installed.root, ignore_errors=True)
 
 
 def build(args, work, msi_version=None):
@@ -78,6 +95,7 @@ def run(args, work):
     newer = build(args, work, "99.0.0")
     check(os.path.exists(older[:-4] + ".zip"), "the plain ZIP of the same files is made")
     installed = Installed("orvane" if args.arch == "x64" else "orvane32")
+    remove_leftovers(installed)
 
     msiexec("/i", at.native(older))
     for name in ("orvane_export.dll", "orvane_controller.dll", "orvane_ws_receptor.dll",
