@@ -155,8 +155,9 @@ struct Help {
     const char* text;
 };
 const Help kHelps[] = {
-    {"", kProgram},    {"init", kInit},       {"check", kCheck},     {"verify-log", kVerifyLog},     {"send", kSend},
-    {"query", kQuery}, {"encrypt", kEncrypt}, {"decrypt", kDecrypt}, {"proxy", kProxy},
+    {"", kProgram},    {"init", kInit},   {"check", kCheck},     {"verify-log", kVerifyLog},
+    {"send", kSend},   {"query", kQuery}, {"encrypt", kEncrypt}, {"decrypt", kDecrypt},
+    {"proxy", kProxy},
 };
 
 }  // namespace

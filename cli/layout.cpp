@@ -14,16 +14,25 @@ bool FindReferenceFiles(ReferenceFiles* files, std::string* error) {
         *error = "the program cannot tell its own folder";
         return false;
     }
-    files->folder = (std::filesystem::path(program).parent_path() / "share" / "orvane").string();
-    files->logging = JoinPath(files->folder, kLoggingProperties);
-    files->settingsTemplate = JoinPath(files->folder, kApplicationProperties);
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(files->logging, ignored) ||
-        !std::filesystem::is_regular_file(files->settingsTemplate, ignored)) {
-        *error = "the reference settings files are not in " + files->folder;
-        return false;
+    // PREFIX/bin with PREFIX/share/orvane (an installation under a prefix,
+    // a build folder), or a folder that holds the program and share/orvane
+    // (the Windows installer's single folder).
+    const std::filesystem::path folder(program);
+    const std::filesystem::path candidates[] = {folder.parent_path() / "share" / "orvane",
+                                                folder / "share" / "orvane"};
+    for (const std::filesystem::path& candidate : candidates) {
+        files->folder = candidate.string();
+        files->logging = JoinPath(files->folder, kLoggingProperties);
+        files->settingsTemplate = JoinPath(files->folder, kApplicationProperties);
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(files->logging, ignored) &&
+            std::filesystem::is_regular_file(files->settingsTemplate, ignored)) {
+            return true;
+        }
     }
-    return true;
+    *error = "the reference settings files are neither in " + candidates[0].string() + " nor in " +
+             candidates[1].string();
+    return false;
 }
 
 std::string BundledModuleFolder() {

@@ -27,9 +27,9 @@ struct Command {
     Report (*run)(const Arguments&);
 };
 const Command kCommands[] = {
-    {"init", RunInit},       {"check", RunCheck},     {"send", RunSend},   {"query", RunQuery},
-    {"encrypt", RunEncrypt}, {"decrypt", RunDecrypt}, {"proxy", RunProxy},
-    {"verify-log", RunVerifyLog},
+    {"init", RunInit},   {"check", RunCheck},          {"send", RunSend},
+    {"query", RunQuery}, {"encrypt", RunEncrypt},      {"decrypt", RunDecrypt},
+    {"proxy", RunProxy}, {"verify-log", RunVerifyLog},
 };
 
 // Paths typed by the user, in the platform's bytes; the installation

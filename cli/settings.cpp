@@ -2,7 +2,6 @@
 
 namespace orvane::cli {
 
-
 namespace {
 
 // Calls `visit(lineStart, lineLength)` for every line of `bytes` up to a

@@ -144,7 +144,9 @@ void CloseSocket(SocketHandle socket) {
     }
 }
 
-void EndReading(SocketHandle socket) { shutdown(socket, SHUT_RD); }
+void EndReading(SocketHandle socket) {
+    shutdown(socket, SHUT_RD);
+}
 
 void WaitForSockets(std::vector<SocketWait>* waits, int timeoutMs) {
     std::vector<pollfd> polls(waits->size());

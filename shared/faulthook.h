@@ -35,7 +35,7 @@ enum OrvaneFileOperation {
 typedef int (*OrvaneFaultHook)(int operation, const char* path);
 
 #ifdef __cplusplus
-}  /* extern "C" */
+} /* extern "C" */
 
 namespace orvane::shared {
 

@@ -59,6 +59,9 @@ ARCH = {
 BINARIES = ["orvane_controller.dll", "qemo_winipcfg.dll", "qemo_common.dll",
             "orvane_ws_receptor.dll", "orvane_export.dll", "orvane.exe"]
 REFERENCE = ["log4cplus.properties", "ReceptorService.wsdl", "ReceptorService.md"]
+# Copies in share\orvane, for orvane.exe init and check: the installation's
+# own application.properties is the users' to change.
+SETTINGS_REFERENCE = ["log4cplus.properties", "application.properties"]
 
 
 def file_id(name):
@@ -144,11 +147,23 @@ def wxs(arch, msi_version):
 {registry}          </Component>
           <!-- Made from the template once; the users' changes are theirs:
                never overwritten, never uninstalled (attributes set after
-               wixl, which does not know them: see SETTINGS_ATTRIBUTES). -->
+               wixl, which does not know them: settings_attributes). -->
           <Component Id="Settings" Guid="{g3}" Win64="{win64}">
             <File Id="f_application_properties" Source="application.properties"
                   Name="application.properties"/>
           </Component>
+          <!-- The reference files, where orvane.exe init and check find
+               them. -->
+          <Directory Id="SHAREDIR" Name="share">
+            <Directory Id="REFERENCEDIR" Name="orvane">
+              <Component Id="Reference" Guid="{g4}" Win64="{win64}">
+                <File Id="r_log4cplus_properties" Source="reference/log4cplus.properties"
+                      Name="log4cplus.properties"/>
+                <File Id="r_application_properties" Source="reference/application.properties"
+                      Name="application.properties"/>
+              </Component>
+            </Directory>
+          </Directory>
         </Directory>
       </Directory>
     </Directory>
@@ -156,11 +171,12 @@ def wxs(arch, msi_version):
       <ComponentRef Id="Program"/>
       <ComponentRef Id="Registration"/>
       <ComponentRef Id="Settings"/>
+      <ComponentRef Id="Reference"/>
     </Feature>
   </Product>
 </Wix>
 """.format(version=msi_version, upgrade=a["upgrade"], folder=a["folder"], g1=next(guid),
-           g2=next(guid), g3=next(guid), win64=win64, files=files, registry=registry_rows(arch))
+           g2=next(guid), g3=next(guid), g4=next(guid), win64=win64, files=files, registry=registry_rows(arch))
 
 
 def main():
@@ -183,6 +199,9 @@ def main():
             shutil.copy(os.path.join(args.bin, name), stage)
         for name in REFERENCE + ["application.properties"]:
             shutil.copy(os.path.join(args.source, "config", name), stage)
+        os.mkdir(os.path.join(stage, "reference"))
+        for name in SETTINGS_REFERENCE:
+            shutil.copy(os.path.join(args.source, "config", name), os.path.join(stage, "reference"))
         base = "orvane-%s-%s" % (args.version, args.arch)
         source = os.path.join(stage, "orvane.wxs")
         with open(source, "w", encoding="utf-8") as out:
@@ -197,6 +216,9 @@ def main():
                              zipfile.ZIP_DEFLATED) as archive:
             for name in BINARIES + REFERENCE + ["application.properties"]:
                 archive.write(os.path.join(stage, name), base + "/" + name)
+            for name in SETTINGS_REFERENCE:
+                archive.write(os.path.join(stage, "reference", name),
+                              base + "/share/orvane/" + name)
         print(msi)
     finally:
         shutil.rmtree(stage, ignore_errors=True)

@@ -38,6 +38,9 @@ class Installed:
     def file(self, name):
         return os.path.join(self.root, name)
 
+    def file_native(self, name):
+        return self.server.rsplit("\\", 1)[0] + "\\" + name
+
     set_url = at.Installation.set_url
 
 
@@ -103,6 +106,13 @@ def run(args, work):
                  "application.properties"):
         check(os.path.exists(installed.file(name)), "installed " + name)
     at.check_entries(installed, "after msiexec /i")
+    made_by_init = os.path.join(work, "made-by-init")
+    code, out = at.wine([installed.file_native("orvane.exe"), "init", at.native(made_by_init)])
+    check(code == 0, "the installed orvane.exe init makes an installation (%d: %s)" % (code, out))
+    with open(os.path.join(made_by_init, "log4cplus.properties"), "rb") as made_file, \
+            open(os.path.join(args.source, "config", "log4cplus.properties"), "rb") as reference:
+        check(made_file.read() == reference.read(),
+              "init copied the reference log4cplus.properties from share\\orvane")
 
     service = at.Service(work, installed, args.receptor)
     try:
@@ -133,7 +143,7 @@ def run(args, work):
     msiexec("/x", at.native(newer))
     check(installations() == 0, "msiexec /x removed the installation")
     for name in ("orvane_export.dll", "orvane_controller.dll", "orvane.exe",
-                 "log4cplus.properties"):
+                 "log4cplus.properties", os.path.join("share", "orvane")):
         check(not os.path.exists(installed.file(name)), "removed " + name)
     for name in ("application.properties", "visor_sucesos.log", "SourceIn"):
         check(os.path.exists(installed.file(name)), "kept " + name)
