@@ -223,11 +223,11 @@ int FailEveryOpen(int operation, const char*) {
 
 // A file that cannot be opened is unreadable, never a valid or missing one.
 TEST_F(ZipCheckTest, FailedOpenIsUnreadable) {
-    void* module = orvane_test::OpenLibrary(orvane_test::LibraryFile(ORVANE_LIB_DIR, "qemo_common"));
+    void* module =
+        orvane_test::OpenLibrary(orvane_test::LibraryFile(ORVANE_LIB_DIR, "qemo_common"));
     ASSERT_NE(module, nullptr);
-    auto setHook =
-        reinterpret_cast<void (*)(OrvaneFaultHook)>(
-            orvane_test::LibrarySymbol(module, "OrvaneModuleSetFaultHook"));
+    auto setHook = reinterpret_cast<void (*)(OrvaneFaultHook)>(
+        orvane_test::LibrarySymbol(module, "OrvaneModuleSetFaultHook"));
     ASSERT_NE(setHook, nullptr);
     setHook(FailEveryOpen);
     EXPECT_EQ(Validate(Build({Deflated("factura.xml", kXml)})), -27);
