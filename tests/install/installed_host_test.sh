@@ -4,9 +4,11 @@
 # (and a compile with pkg-config), run against the installed receptor on an
 # installation made by the installed command-line host.
 #
-#   installed_host_test.sh BUILD_DIR SOURCE_DIR
+#   installed_host_test.sh BUILD_DIR SOURCE_DIR [HOST_FLAGS]
+# HOST_FLAGS: compiler and linker flags of the host (the sanitizers of a
+# sanitized build).
 set -euo pipefail
-build="$1" source="$2"
+build="$1" source="$2" flags="${3:-}"
 work="$(mktemp -d)"
 receptor=""
 cleanup() {
@@ -25,11 +27,13 @@ test -f "$prefix/share/orvane/log4cplus.properties"
 ls "$prefix/$libdir/orvane/libqemo_common.so" "$prefix/$libdir/orvane/liborvane_ws_receptor.so" >/dev/null
 
 # The host program, built outside the source tree.
-cmake -S "$source/tests/install/host" -B "$work/host" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake -S "$source/tests/install/host" -B "$work/host" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$work/host" >/dev/null
 # pkg-config knows the same.
 PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --exists orvane
-g++ -std=c++17 "$source/tests/install/host/main.cpp" -o "$work/host-pc" \
+# shellcheck disable=SC2086 # the flags are words
+g++ -std=c++17 $flags "$source/tests/install/host/main.cpp" -o "$work/host-pc" \
     $(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --cflags --libs orvane) \
     -Wl,-rpath,"$prefix/$libdir"
 
@@ -44,6 +48,12 @@ url="http://127.0.0.1:$(head -1 "$work/port")/ol-ad-tobrisa-ws/ReceptorService.h
 printf '<?xml version="1.0"?><factura><total>1</total></factura>' >"$work/F001.xml"
 (cd "$work" && zip -q F001.zip F001.xml)
 
+if [ -n "$flags" ]; then
+    # AddressSanitizer intercepts dlopen, so the loader sees libasan as the
+    # caller and never reads the controller's run path ($ORIGIN/orvane): name
+    # the module folder to the loader instead.
+    export LD_LIBRARY_PATH="$prefix/$libdir/orvane${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+fi
 "$work/host/orvane_host" "$work/inst" "$work/F001.zip"
 "$work/host-pc" "$work/inst" "$work/F001.zip" >/dev/null
 echo "installed host: PASS"
