@@ -48,7 +48,10 @@ bool ParseArguments(const std::vector<std::string>& words, Arguments* arguments,
     bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+        // Options begin with "--" (and -h): a word with one dash is a value,
+        // as a cipher text may begin with "-".
+        const bool option = word.compare(0, 2, "--") == 0 || word == "-h";
+        if (optionsEnded || !option) {
             if (a.command.empty()) {
                 a.command = word;
             } else {
@@ -95,7 +98,7 @@ bool ParseArguments(const std::vector<std::string>& words, Arguments* arguments,
             }
         }
         if (!known) {
-            *error = "unknown option " + name;
+            *error = "unknown option " + name + " (a value that begins with \"--\" goes after --)";
             return false;
         }
     }

@@ -137,7 +137,8 @@ const char kDecrypt[] =
     "\n"
     "Prints the clear text of a cipher text made by encrypt (or stored in\n"
     "proxy.password). The clear text is a secret: print it only where no one else\n"
-    "reads.\n";
+    "reads. A cipher text that begins with \"--\" goes after --:\n"
+    "orvane decrypt -- CIPHER.\n";
 
 const char kProxy[] =
     "Usage: orvane proxy FILE ACTIVE ADDRESS PORT USER [--password-file FILE]\n"

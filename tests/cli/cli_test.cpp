@@ -419,6 +419,15 @@ TEST_F(OrvaneCliTest, EncryptDecryptAndProxySettings) {
     std::string text = cipher.out.substr(0, cipher.out.size() - 1);
     Finished clear = orvane.Run({"decrypt", text, "--json"});
     EXPECT_EQ(orvane.Json(clear.out, {"status", "answer"}), "0|texto-\xC3\xB1");
+    // Cipher texts are base64url: one in 64 begins with "-", one in 4096
+    // with "--". Both reach the module (which refuses these), never the
+    // option parser's usage error.
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"decrypt", "-AxIA-ksp87qmpCQ"},
+          std::vector<std::string>{"decrypt", "--", "--AxIA-ksp87qmpCQ"}}) {
+        Finished refused = orvane.Run(words);
+        EXPECT_EQ(refused.status, 6) << words.back() << "\n" << refused.err;
+    }
 
     const std::string settings = inst + "/application.properties";
     orvane.Set("ORVANE_PROXY_PASSWORD", kProxySecret);
