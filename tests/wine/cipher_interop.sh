@@ -29,16 +29,18 @@ check() {
     fi
 }
 
+# Cipher texts are base64url and may begin with "--": after -- they are
+# never read as options.
 for text in x clave-del-proxy "P@ss w0rd;=|%" "$(printf 'a%.0s' $(seq 255))"; do
     cipher="$(ORVANE_PROXY_PASSWORD="$text" windows encrypt)"
-    check "Windows -> Linux" "$text" "$cipher" "$(linux decrypt "$cipher")"
+    check "Windows -> Linux" "$text" "$cipher" "$(linux decrypt -- "$cipher")"
     cipher="$(ORVANE_PROXY_PASSWORD="$text" linux encrypt)"
-    check "Linux -> Windows" "$text" "$cipher" "$(windows decrypt "$cipher")"
+    check "Linux -> Windows" "$text" "$cipher" "$(windows decrypt -- "$cipher")"
 done
 # A cipher text changed in one character decrypts on neither side.
 cipher="$(ORVANE_PROXY_PASSWORD=secreto linux encrypt)"
 tampered="${cipher:0:20}$([ "${cipher:20:1}" = A ] && echo B || echo A)${cipher:21}"
-if [ -n "$(windows decrypt "$tampered" || true)" ]; then
+if [ -n "$(windows decrypt -- "$tampered" || true)" ]; then
     echo "FAIL a tampered cipher text decrypted under Windows"
     failed=1
 fi
