@@ -21,7 +21,6 @@
 #include "../os.h"
 #include "../platform.h"
 #include "../wildcard.h"
-#include "ansicodepage.h"
 
 namespace orvane {
 namespace platform {
@@ -399,16 +398,6 @@ ClassesRootRead ReadClassesRootDefault(std::string_view, char* buffer, uint32_t 
         buffer[0] = '\0';
     }
     return ClassesRootRead::KeyNotOpened;
-}
-
-U16String AnsiToUtf16(std::string_view text) {
-    const std::u16string wide = shared::AnsiToUtf16(text);
-    return U16String(wide.data(), wide.size());
-}
-
-String Utf16ToAnsi(std::u16string_view text) {
-    const std::string bytes = shared::Utf16ToAnsi(text);
-    return String(bytes.data(), bytes.size());
 }
 
 }  // namespace platform

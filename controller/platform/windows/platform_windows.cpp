@@ -17,7 +17,6 @@
 #include "../calendar.h"
 #include "../os.h"
 #include "../platform.h"
-#include "ansicodepage.h"
 
 namespace orvane {
 namespace platform {
@@ -437,16 +436,6 @@ ClassesRootRead ReadClassesRootDefault(std::string_view keyName, char* buffer, u
     }
     buffer[0] = '\0';
     return ClassesRootRead::ValueNotRead;
-}
-
-U16String AnsiToUtf16(std::string_view text) {
-    const std::u16string wide = shared::AnsiToUtf16(text);
-    return U16String(wide.data(), wide.size());
-}
-
-String Utf16ToAnsi(std::u16string_view text) {
-    const std::string bytes = shared::Utf16ToAnsi(text);
-    return String(bytes.data(), bytes.size());
 }
 
 }  // namespace platform
