@@ -2,14 +2,21 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "faulthook.h"
 #include "system.h"
 
 namespace orvane::cli {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+bool Fault(int operation, const std::string& path = std::string()) {
+    return shared::FaultInjected(operation, path.c_str());
+}
+
+}  // namespace
 
 FileState ReadWholeFile(const std::string& path, std::string* bytes) {
     std::error_code error;
@@ -20,26 +27,67 @@ FileState ReadWholeFile(const std::string& path, std::string* bytes) {
     if (!fs::is_regular_file(status)) {
         return FileState::kNotAFile;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
+    std::FILE* file = Fault(ORVANE_FILE_OPEN, path) ? nullptr : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
         return FileState::kUnreadable;
     }
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return in.bad() ? FileState::kUnreadable : FileState::kRead;
+    bytes->clear();
+    char block[65536];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+        bytes->append(block, got);
+    }
+    const bool failed = std::ferror(file) != 0 || Fault(ORVANE_FILE_READ, path);
+    std::fclose(file);
+    return failed ? FileState::kUnreadable : FileState::kRead;
 }
 
 bool WriteNewFile(const std::string& path, const std::string& bytes, std::string* error) {
     // Created exclusively, never over a file that appeared meanwhile.
-    std::FILE* file = CreateNewFile(path);
+    std::FILE* file = Fault(ORVANE_FILE_OPEN, path) ? nullptr : CreateNewFile(path);
     if (file == nullptr) {
         std::error_code ignored;
         *error = fs::exists(path, ignored) ? path + " already exists" : "cannot create " + path;
         return false;
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written) {
-        std::remove(path.c_str());
+    // On disk before it counts: the next init refuses to make it again.
+    const bool written = !Fault(ORVANE_FILE_WRITE) &&
+                         std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                         !Fault(ORVANE_FILE_SYNC) && SyncFile(file);
+    const bool closed = std::fclose(file) == 0 && !Fault(ORVANE_FILE_CLOSE);
+    if (!written || !closed) {
         *error = "cannot write " + path;
+        if (!RemoveFile(path)) {
+            *error += "; the partial file is left there: remove it";
+        }
+        return false;
+    }
+    return true;
+}
+
+bool RemoveFile(const std::string& path) {
+    return !Fault(ORVANE_FILE_REMOVE, path) && std::remove(path.c_str()) == 0;
+}
+
+bool MakeInstallationFiles(const std::string& folder, const std::string& loggingPath,
+                           const std::string& logging, const std::string& settingsPath,
+                           const std::string& settings, std::string* error) {
+    std::error_code created;
+    if (!Fault(ORVANE_FILE_CREATE_FOLDER, folder)) {
+        fs::create_directories(folder, created);
+    }
+    if (created || !IsFolder(folder)) {
+        *error = "cannot make the folder " + folder;
+        return false;
+    }
+    // Both files or neither.
+    if (!WriteNewFile(loggingPath, logging, error)) {
+        return false;
+    }
+    if (!WriteNewFile(settingsPath, settings, error)) {
+        if (!RemoveFile(loggingPath)) {
+            *error += "; " + loggingPath + " is left there: remove it before trying again";
+        }
         return false;
     }
     return true;

@@ -14,6 +14,14 @@ FileState ReadWholeFile(const std::string& path, std::string* bytes);
 // Creates `path` with `bytes`, never over an entry that exists. False, with
 // nothing left behind, when it exists or cannot be written whole.
 bool WriteNewFile(const std::string& path, const std::string& bytes, std::string* error);
+bool RemoveFile(const std::string& path);
+
+// The two settings files of a new installation, in `folder` (made when
+// missing): both written whole and on disk, or neither left. Every file
+// operation passes the fault hook (faulthook.h), so tests can fail each.
+bool MakeInstallationFiles(const std::string& folder, const std::string& loggingPath,
+                           const std::string& logging, const std::string& settingsPath,
+                           const std::string& settings, std::string* error);
 
 bool IsFolder(const std::string& path);
 bool Exists(const std::string& path);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "files.h"
 #include "layout.h"
@@ -116,17 +115,7 @@ Report RunInit(const Arguments& arguments) {
             return report;
         }
     }
-    std::error_code created;
-    std::filesystem::create_directories(folder, created);
-    if (created || !IsFolder(folder)) {
-        return fail("cannot make the folder " + folder);
-    }
-    // Both files or neither.
-    if (!WriteNewFile(loggingPath, logging, &error)) {
-        return fail(error);
-    }
-    if (!WriteNewFile(settingsPath, settings, &error)) {
-        std::remove(loggingPath.c_str());
+    if (!MakeInstallationFiles(folder, loggingPath, logging, settingsPath, settings, &error)) {
         return fail(error);
     }
     Report report;

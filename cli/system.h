@@ -34,6 +34,8 @@ std::string NativePath(const std::string& typed);
 // A new file for writing bytes, created exclusively: nullptr when an entry
 // of that name exists or it cannot be made.
 std::FILE* CreateNewFile(const std::string& path);
+// Flushes `file` and has the system put its bytes on disk.
+bool SyncFile(std::FILE* file);
 
 // The file name of a module ("libNAME.so", "NAME.dll").
 std::string ModuleFileName(const std::string& bareName);

@@ -81,6 +81,10 @@ std::FILE* CreateNewFile(const std::string& path) {
     return file;
 }
 
+bool SyncFile(std::FILE* file) {
+    return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+}
+
 namespace {
 
 ModuleLoad Load(const std::string& file) {

@@ -138,6 +138,10 @@ std::FILE* CreateNewFile(const std::string& path) {
     return file;
 }
 
+bool SyncFile(std::FILE* file) {
+    return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+}
+
 ModuleLoad LoadModuleAsComponent(const std::string&, const std::string& bareName) {
     // The component's own call: a bare name, which the system looks for in
     // the program's folder, the folder named with SetDllDirectory (the
