@@ -107,6 +107,13 @@ Report RunProxy(const Arguments& arguments) {
     if (active != "true" && active != "false") {
         return UsageError("proxy", "ACTIVE must be true or false");
     }
+    // The component would make a new file holding only the proxy settings:
+    // a mistyped path would read as done while the installation is unchanged.
+    std::string current;
+    if (ReadWholeFile(file, &current) != FileState::kRead) {
+        return Problem("proxy", kExitFailed,
+                       file + " is not a readable settings file; nothing was written");
+    }
     if (!port.empty() && port.find_first_not_of("0123456789") != std::string::npos) {
         return UsageError("proxy", "PORT must be a number");
     }

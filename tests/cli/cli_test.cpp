@@ -439,6 +439,14 @@ TEST_F(OrvaneCliTest, EncryptDecryptAndProxySettings) {
     const size_t at = written.find("proxy.password=");
     ASSERT_NE(at, std::string::npos);
     EXPECT_GE(written.find_first_of("\r\n", at) - at - 15, 24u) << "stored encrypted";
+
+    // A mistyped or unusable FILE is refused and nothing is made.
+    for (const std::string& target : {inst + "/aplication.properties", inst}) {
+        const bool existed = std::filesystem::exists(target);
+        Finished refused = orvane.Run({"proxy", target, "false", "", "", ""});
+        EXPECT_EQ(refused.status, 6) << target << "\n" << refused.err;
+        EXPECT_EQ(std::filesystem::exists(target), existed) << target;
+    }
 }
 
 }  // namespace
