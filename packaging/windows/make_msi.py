@@ -206,19 +206,25 @@ def main():
         source = os.path.join(stage, "orvane.wxs")
         with open(source, "w", encoding="utf-8") as out:
             out.write(wxs(args.arch, msi_version))
-        msi = os.path.join(args.out, base + ".msi")
-        subprocess.run(["wixl", "-a", args.arch, "-o", os.path.abspath(msi), "orvane.wxs"],
+        # Both made in the staging folder and moved out only when whole: an
+        # MSI without the settings file's attributes would replace and
+        # remove the users' settings.
+        staged_msi = os.path.join(stage, base + ".msi")
+        subprocess.run(["wixl", "-a", args.arch, "-o", staged_msi, "orvane.wxs"],
                        cwd=stage, check=True)
-        settings_attributes(msi, arch=args.arch)
+        settings_attributes(staged_msi, arch=args.arch)
         # The same files for those who install by hand (and register the
         # server with regsvr32).
-        with zipfile.ZipFile(os.path.join(args.out, base + ".zip"), "w",
-                             zipfile.ZIP_DEFLATED) as archive:
+        staged_zip = os.path.join(stage, base + ".zip")
+        with zipfile.ZipFile(staged_zip, "w", zipfile.ZIP_DEFLATED) as archive:
             for name in BINARIES + REFERENCE + ["application.properties"]:
                 archive.write(os.path.join(stage, name), base + "/" + name)
             for name in SETTINGS_REFERENCE:
                 archive.write(os.path.join(stage, "reference", name),
                               base + "/share/orvane/" + name)
+        msi = os.path.join(args.out, base + ".msi")
+        shutil.move(staged_zip, os.path.join(args.out, base + ".zip"))
+        shutil.move(staged_msi, msi)
         print(msi)
     finally:
         shutil.rmtree(stage, ignore_errors=True)
