@@ -18,7 +18,6 @@ void AppendTextMode(String& out, std::string_view text) {
 TextWriter::TextWriter(std::string_view path, platform::OpenMode mode)
     : path_(path),
       mode_(mode),
-      existed_(mode == platform::OpenMode::Append && platform::FindEntry(path, nullptr)),
       file_(platform::OpenFile(path, mode)) {
     if (IsOpen() && mode_ == platform::OpenMode::Append) {
         startLength_ = platform::FileLength(file_);
@@ -93,7 +92,11 @@ bool TextWriter::Close(bool durable) {
 }
 
 void TextWriter::RollBack() {
-    if (mode_ == platform::OpenMode::CreateNew || !existed_) {
+    // An append to a file that held nothing (or was made by the open) leaves
+    // no file; otherwise the file is cut back to its length before the
+    // append. Decided from the open file itself, never from a separate
+    // lookup that could have missed a file with bytes in it.
+    if (mode_ == platform::OpenMode::CreateNew || startLength_ == 0) {
         platform::RemoveFile(path_);
     } else {
         platform::TruncateFile(path_, static_cast<uint64_t>(startLength_));

@@ -49,7 +49,6 @@ class TextWriter {
 
     String path_;
     platform::OpenMode mode_;
-    bool existed_ = false;
     int64_t startLength_ = 0;
     platform::FileHandle file_;
     String buffer_;
