@@ -194,8 +194,10 @@ FileHandle OpenFile(const char* path, OpenMode mode) {
             break;
         case OpenMode::Append:
             // Append rights without write rights: the system puts every
-            // write at the current end of the file, as O_APPEND does.
-            access = FILE_APPEND_DATA;
+            // write at the current end of the file, as O_APPEND does. Read
+            // rights too, since the system locks a byte range (LockFile) only
+            // on a handle with read or write rights.
+            access = FILE_APPEND_DATA | FILE_READ_DATA;
             disposition = OPEN_ALWAYS;
             break;
         case OpenMode::CreateNew:
