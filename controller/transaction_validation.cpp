@@ -121,6 +121,13 @@ void Transaction::InitializeConfig(std::string_view path) {
     for (const auto& working : kWorkingFolders) {
         const orvane::String folder = JoinPath(path, working.folder);
         m_lib1.CreateFolderIfMissing(folder);
+        orvane::platform::EntryInfo made;
+        if (!orvane::platform::FindEntry(folder, &made) || !made.isFolder) {
+            // Recorded, the folders would never be made again: the next
+            // start tries once more, and requests meanwhile find no working
+            // folders and send nothing.
+            return;
+        }
         settings.SetValue(working.key, folder);
     }
     settings.Save(fileApp);

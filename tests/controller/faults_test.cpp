@@ -193,6 +193,8 @@ TEST_F(FaultsTest, FirstStartNeverLeavesHalfSettings) {
                 for (const char* folder : {"AttachIn", "AttachOut", "SourceIn", "SourceOut"}) {
                     EXPECT_EQ(Setting(file, std::string("configuration.path") + folder),
                               File(folder));
+                    // Recorded only once it is there: a start records once.
+                    EXPECT_TRUE(std::filesystem::is_directory(File(folder))) << folder;
                 }
             }
             std::string device = Setting(file, "configuration.deviceName");
