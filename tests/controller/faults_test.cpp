@@ -18,6 +18,7 @@
 #include <set>
 
 #include "faulthook.h"
+#include "fileutil.h"
 #include "installation_fixture.h"
 #include "sha1.h"
 
@@ -246,8 +247,12 @@ TEST_F(FaultsTest, SealIsAllOrNothing) {
     const std::string running = File("orvane_sucesos.log");
     const std::string archive =
         File(std::string("visor_sucesos") + LocalDateSuffix(time(nullptr) - 86400));
+    const std::string queries = File("RECV.log");
+    const std::string queriesArchive =
+        File(std::string("RECV") + LocalDateSuffix(time(nullptr) - 86400));
     std::string visorBefore = "------=earlier--\r\n";
     std::string runningBefore;
+    std::string queriesBefore;
     FailEachOperation(
         [&] {
             SetUp();
@@ -260,6 +265,10 @@ TEST_F(FaultsTest, SealIsAllOrNothing) {
             WriteBytes(visor, visorBefore);
             AgeFile(visor, 86400);
             std::remove(archive.c_str());
+            // A daily log of yesterday, renamed to its dated name.
+            queriesBefore = ReadBytes(queries);
+            AgeFile(queries, 86400);
+            std::remove(queriesArchive.c_str());
         },
         [&] { t.FinalizeClass(); },
         [&](int failAt) {
@@ -279,8 +288,34 @@ TEST_F(FaultsTest, SealIsAllOrNothing) {
                     EXPECT_EQ(ReadBytes(visor), visorBefore);
                 }
             }
+            // The daily log stands under one of its two names, whole.
+            EXPECT_NE(Exists(queries), Exists(queriesArchive));
+            EXPECT_EQ(ReadBytes(Exists(queries) ? queries : queriesArchive), queriesBefore);
             if (failAt == 0) {
                 EXPECT_TRUE(sealed && archived);
+                EXPECT_TRUE(Exists(queriesArchive));
+            }
+        });
+}
+
+// The block copy never reports a copy that failed, and never touches its
+// source.
+TEST_F(FaultsTest, BlockCopyNeverReportsAFailedCopy) {
+    const std::string source = File("origen.bin");
+    const std::string target = File("copia.bin");
+    const std::string bytes(200000, 'b');
+    int r = 0;
+    FailEachOperation(
+        [&] {
+            WriteBytes(source, bytes);
+            std::remove(target.c_str());
+        },
+        [&] { r = orvane::FileOps().CopyFileBlocks(source, target, 1024, 1); },
+        [&](int failAt) {
+            EXPECT_EQ(ReadBytes(source), bytes);
+            if (failAt == 0 || r == 0) {
+                EXPECT_EQ(r, 0);
+                EXPECT_EQ(ReadBytes(target), bytes);
             }
         });
 }
