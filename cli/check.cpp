@@ -34,10 +34,8 @@ const KnownModule kModules[] = {
 };
 
 // The longest service address the request record holds.
-constexpr size_t kMaxServiceAddress = sizeof(InParameter::url) - 1;
 // Shorter stored proxy passwords are clear text (the component encrypts
 // them at the next request); longer ones are cipher text.
-constexpr size_t kCipherMinLength = 24;
 
 std::string Plural(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -319,7 +317,7 @@ bool InstallationCheck::ProxyTarget(ServiceTarget* target) {
     }
     const std::string stored = settings.Value(kProxyPasswordKey);
     std::string clear = stored;
-    if (stored.size() >= kCipherMinLength) {
+    if (stored.size() >= kProxyPasswordCipherMinLength) {
         char result[ORVANE_RESULT_BUFFER_SIZE] = "";
         orvaneClient::Transaction transaction;
         transaction.DecryptString(stored.c_str(), result);
@@ -332,9 +330,11 @@ bool InstallationCheck::ProxyTarget(ServiceTarget* target) {
         }
     }
     target->proxyPassword = ToTerminalText(clear);
-    Add(stored.size() >= kCipherMinLength || stored.empty() ? Level::kOk : Level::kNote, "proxy",
+    Add(stored.size() >= kProxyPasswordCipherMinLength || stored.empty() ? Level::kOk
+                                                                         : Level::kNote,
+        "proxy",
         "through " + target->proxyAddress + ":" + target->proxyPort +
-            (stored.empty() || stored.size() >= kCipherMinLength
+            (stored.empty() || stored.size() >= kProxyPasswordCipherMinLength
                  ? ""
                  : " (proxy.password is stored in clear text; the next request encrypts it)"));
     return true;

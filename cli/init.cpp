@@ -14,8 +14,6 @@ namespace orvane::cli {
 
 namespace {
 
-constexpr size_t kMaxServiceAddress = sizeof(InParameter::url) - 1;
-
 // The address as the settings hold it (Windows-1252), or false with `error`.
 bool ServiceAddress(const std::string& typed, std::string* address, std::string* error) {
     if (typed.compare(0, 7, "http://") != 0 && typed.compare(0, 8, "https://") != 0) {

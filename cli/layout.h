@@ -10,9 +10,11 @@
 // through its own folder.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "orvane_installation.h"
+#include "wsrecords.h"
 
 namespace orvane::cli {
 
@@ -34,6 +36,9 @@ bool FindReferenceFiles(ReferenceFiles* files, std::string* error);
 // controller's subfolder "orvane" where an installation put them, else the
 // controller's own folder (the build folder).
 std::string BundledModuleFolder();
+
+// The longest service address the component's request record holds.
+constexpr size_t kMaxServiceAddress = sizeof(InParameter::url) - 1;
 
 // The outside modules, one place for every command.
 constexpr const char* kModuleNames[] = {"qemo_winipcfg", "qemo_common", "orvane_ws_receptor"};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files.h"
+#include "orvane_installation.h"
 #include "orvane_sealcheck.h"
 #include "system.h"
 #include "texts.h"
@@ -13,11 +14,11 @@ namespace orvane::cli {
 
 namespace {
 
-const char kSealedLog[] = "visor_sucesos.log";
+const std::string kSealedLog = std::string(kEventLog) + ".log";
 
 // visor_sucesos_YYYY_MM_DD.log: an archive the daily rotation made.
 bool IsArchiveName(const std::string& name) {
-    const std::string head = "visor_sucesos_";
+    const std::string head = std::string(kEventLog) + "_";
     if (name.size() != head.size() + 14 || name.compare(0, head.size(), head) != 0 ||
         name.compare(name.size() - 4, 4, ".log") != 0) {
         return false;

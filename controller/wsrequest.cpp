@@ -12,9 +12,6 @@ namespace orvane {
 
 namespace {
 
-// Proxy passwords this long or longer are taken to be cipher text.
-const size_t kCipherMinLength = 24;
-
 const char kSoapModuleMissing[] = "Al invocar libreria del servicio web.";
 
 struct CredentialCheck {
@@ -61,7 +58,7 @@ String RequestBase::Setting(const char* key) const {
 
 bool RequestBase::CheckProxyPassword(String& value) {
     WsRoutine gateway;
-    if (value.size() >= kCipherMinLength) {
+    if (value.size() >= kProxyPasswordCipherMinLength) {
         int code = ORVANE_CIPHER_CRYPTO_FAILED;
         value = gateway.CallDecryptStr(value.c_str(), kCryptoKey, nullptr, &code);
         return code == ORVANE_CIPHER_DONE;

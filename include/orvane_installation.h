@@ -12,6 +12,10 @@ constexpr const char* kInitErrorFile = "ERROR_orvane_inicializar.txt";
 constexpr const char* kEventLog = "visor_sucesos";
 constexpr const char* kRunningLogKey = "log4cplus.appender.R.File";
 
+// A stored proxy.password this long or longer is taken to be cipher text;
+// a shorter one is a clear password that the next request encrypts.
+constexpr unsigned kProxyPasswordCipherMinLength = 24;
+
 // SHA-1 digest text of the reference log4cplus.properties.
 constexpr const char* kLoggingPropertiesDigest = "20C7F3B7 82F3CD97 CB406DC8 332A6B0A 98971B4E";
 
