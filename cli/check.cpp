@@ -200,27 +200,31 @@ void InstallationCheck::CheckLogging() {
         case FileState::kRead:
             break;
     }
+    // The component's own test: the digest of the file.
+    if (IsReferenceLogging(bytes)) {
+        Add(Level::kOk, kLoggingProperties,
+            "is the reference file (its SHA-1 digest is the one the component requires)");
+        return;
+    }
+    std::string how =
+        ": the component checks its SHA-1 digest, so every byte matters, line ends included, "
+        "and it refuses the installation (-52)";
     ReferenceFiles reference;
     std::string error;
     std::string expected;
     if (!FindReferenceFiles(&reference, &error) ||
-        ReadWholeFile(reference.logging, &expected) != FileState::kRead) {
+        ReadWholeFile(reference.logging, &expected) != FileState::kRead ||
+        !IsReferenceLogging(expected)) {
         Add(Level::kProblem, kLoggingProperties,
-            "cannot be compared with the reference file: " + error);
+            "differs from the reference file" + how +
+                "; no intact reference copy was found to restore it from (reinstall the program)");
         return;
     }
-    if (bytes == expected) {
-        Add(Level::kOk, kLoggingProperties, "is the reference file, byte for byte");
-        return;
-    }
+    how += "; copy " + reference.logging + " over it unchanged (no editor, no line-end conversion)";
     auto withoutCarriageReturns = [](std::string text) {
         text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
         return text;
     };
-    const std::string how =
-        ": the component checks its SHA-1 digest, so every byte matters, line ends included, "
-        "and it refuses the installation (-52); copy " +
-        reference.logging + " over it unchanged (no editor, no line-end conversion)";
     if (withoutCarriageReturns(bytes) == withoutCarriageReturns(expected)) {
         Add(Level::kProblem, kLoggingProperties,
             "differs from the reference only in its line ends" + how);

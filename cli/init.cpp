@@ -90,6 +90,11 @@ Report RunInit(const Arguments& arguments) {
         ReadWholeFile(reference.settingsTemplate, &settings) != FileState::kRead) {
         return fail("cannot read the reference files in " + reference.folder);
     }
+    if (!IsReferenceLogging(logging)) {
+        return fail(reference.logging +
+                    " is not the file the component requires (its SHA-1 digest differs); "
+                    "reinstall the program");
+    }
     if (!arguments.url.empty()) {
         std::string address;
         if (!ServiceAddress(arguments.url, &address, &error)) {

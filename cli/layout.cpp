@@ -4,6 +4,7 @@
 
 #include "files.h"
 #include "orvane_api.h"
+#include "sha1.h"
 #include "system.h"
 
 namespace orvane::cli {
@@ -33,6 +34,18 @@ bool FindReferenceFiles(ReferenceFiles* files, std::string* error) {
     *error = "the reference settings files are neither in " + candidates[0].string() + " nor in " +
              candidates[1].string();
     return false;
+}
+
+bool IsReferenceLogging(const std::string& bytes) {
+    Sha1 sha;
+    sha.Input(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    uint32_t words[5];
+    char text[kSha1TextSize];
+    if (!sha.Result(words)) {
+        return false;
+    }
+    Sha1Text(words, text);
+    return std::string(text) == kLoggingPropertiesDigest;
 }
 
 std::string BundledModuleFolder() {

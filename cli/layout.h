@@ -32,6 +32,10 @@ struct ReferenceFiles {
 // they were looked for, when they are not there.
 bool FindReferenceFiles(ReferenceFiles* files, std::string* error);
 
+// Whether `bytes` are the log4cplus.properties the component accepts: its
+// SHA-1 digest is the one the installation contract names.
+bool IsReferenceLogging(const std::string& bytes);
+
 // The folder whose modules the component uses unless told otherwise: the
 // controller's subfolder "orvane" where an installation put them, else the
 // controller's own folder (the build folder).

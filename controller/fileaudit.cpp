@@ -83,9 +83,8 @@ int FileAudit::DigestFile(std::string_view path, String& digest) {
         std::printf("sha: could not compute message digest for %.*s\n", pathLength, path.data());
         return -3;
     }
-    char text[48];
-    std::snprintf(text, sizeof(text), "%08X %08X %08X %08X %08X", words[0], words[1], words[2],
-                  words[3], words[4]);
+    char text[kSha1TextSize];
+    Sha1Text(words, text);
     digest = text;
     return 0;
 }
@@ -177,9 +176,8 @@ int AppendSignedPass(std::string_view source, std::string_view target,
         if (!sha.Result(words)) {
             readFailed = true;
         } else {
-            char text[48];
-            std::snprintf(text, sizeof(text), "%08X %08X %08X %08X %08X", words[0], words[1],
-                          words[2], words[3], words[4]);
+            char text[kSha1TextSize];
+            Sha1Text(words, text);
             digest = text;
         }
     }

@@ -29,8 +29,8 @@ String DigestText(Sha1& sha) {
     if (!sha.Result(w)) {
         return String();
     }
-    char text[48];
-    std::snprintf(text, sizeof(text), "%08X %08X %08X %08X %08X", w[0], w[1], w[2], w[3], w[4]);
+    char text[kSha1TextSize];
+    Sha1Text(w, text);
     return text;
 }
 

@@ -259,6 +259,28 @@ TEST_F(OrvaneCliTest, CheckTellsWhatIsBroken) {
         EXPECT_EQ(checked.status, c.status) << c.name << "\n" << checked.out;
         EXPECT_NE(checked.out.find(c.says), std::string::npos) << c.name << "\n" << checked.out;
     }
+    // A copy of the program whose reference log4cplus.properties was altered:
+    // init refuses to spread it, and check still judges an installation by
+    // the digest the component requires, not by that copy.
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::path(work.path()) / "altered-program";
+    fs::create_directories(copy / "bin");
+    fs::create_directories(copy / "share" / "orvane");
+    fs::copy_file(ORVANE_PROGRAM, copy / "bin" / "orvane");
+    fs::create_directory_symlink(ORVANE_LIB_DIR, copy / "lib");
+    WriteBytes((copy / "share/orvane/log4cplus.properties").string(),
+               ReadBytes(ORVANE_SOURCE_DIR "/config/log4cplus.properties") + "#");
+    fs::copy_file(ORVANE_SOURCE_DIR "/config/application.properties",
+                  copy / "share" / "orvane" / "application.properties");
+    orvane.UseProgram((copy / "bin" / "orvane").string());
+    Finished refused = orvane.Run({"init", work / "from-altered"});
+    EXPECT_EQ(refused.status, 6) << refused.err;
+    EXPECT_FALSE(fs::exists(fs::path(work.path()) / "from-altered" / "log4cplus.properties"));
+    Finished judged = orvane.Run({"check", base});
+    EXPECT_NE(judged.out.find("log4cplus.properties: is the reference file"), std::string::npos)
+        << judged.out;
+    orvane.UseProgram(ORVANE_PROGRAM);
+
     // A folder that is not there; and the findings as JSON.
     Finished missing = orvane.Run({"check", work / "nowhere", "--json"});
     EXPECT_EQ(missing.status, 5);

@@ -37,8 +37,9 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 // The program's argument and environment arrays, ready for exec.
 class Invocation {
   public:
-    Invocation(const std::vector<std::string>& words, std::vector<std::string> variables)
-        : args_{ORVANE_PROGRAM}, variables_(std::move(variables)) {
+    Invocation(const std::string& program, const std::vector<std::string>& words,
+               std::vector<std::string> variables)
+        : args_{program}, variables_(std::move(variables)) {
         args_.insert(args_.end(), words.begin(), words.end());
         argv_ = Pointers(args_);
         envp_ = Pointers(variables_);
@@ -81,7 +82,7 @@ Finished OrvaneProcess::Run(const std::vector<std::string>& words, const std::st
                             const std::function<void()>& whileRunning) {
     const std::string stem = folder_ + "/run-" + std::to_string(++runs_);
     WriteBytes(stem + ".in", input);
-    const Invocation program(words, Environment());
+    const Invocation program(program_, words, Environment());
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -120,7 +121,7 @@ Finished OrvaneProcess::Run(const std::vector<std::string>& words, const std::st
 
 Finished OrvaneProcess::RunOnTerminal(const std::vector<std::string>& words,
                                       const std::string& waitFor, const std::string& typed) {
-    const Invocation program(words, Environment());
+    const Invocation program(program_, words, Environment());
     Finished finished;
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);

@@ -21,6 +21,9 @@ class OrvaneProcess {
   public:
     explicit OrvaneProcess(std::string folder) : folder_(std::move(folder)) {}
 
+    // Runs another copy of the program from now on (one installed elsewhere).
+    void UseProgram(const std::string& program) { program_ = program; }
+
     // Environment variables of the runs to come ("" removes one).
     void Set(const std::string& name, const std::string& value) { environment_[name] = value; }
 
@@ -46,6 +49,7 @@ class OrvaneProcess {
     std::vector<std::string> Environment() const;
 
     std::string folder_;
+    std::string program_ = ORVANE_PROGRAM;
     std::map<std::string, std::string> environment_;
     int runs_ = 0;
 };

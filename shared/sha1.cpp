@@ -1,5 +1,6 @@
 #include "sha1.h"
 
+#include <cstdio>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -229,6 +230,11 @@ bool Sha1::Result(uint32_t digest[5]) {
     }
     std::memcpy(digest, state_, sizeof(state_));
     return true;
+}
+
+void Sha1Text(const uint32_t digest[5], char text[kSha1TextSize]) {
+    std::snprintf(text, kSha1TextSize, "%08X %08X %08X %08X %08X", digest[0], digest[1], digest[2],
+                  digest[3], digest[4]);
 }
 
 }  // namespace orvane

@@ -44,4 +44,10 @@ class Sha1 {
     bool useCpu_;
 };
 
+// The digest as the seal's signature line and the installation check spell
+// it: five words of eight upper-case hexadecimal digits, separated by one
+// space (44 characters and a NUL).
+constexpr size_t kSha1TextSize = 45;
+void Sha1Text(const uint32_t digest[5], char text[kSha1TextSize]);
+
 }  // namespace orvane
