@@ -1,15 +1,10 @@
 #include "arguments.h"
 
-#include <cstdlib>
+#include "system.h"
 
 namespace orvane::cli {
 
 namespace {
-
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : value;
-}
 
 // Options that would put a secret where every user of the machine can read
 // it (the process list) and where it outlives the command (shell history).
@@ -36,10 +31,10 @@ const char kHowToGiveAPassword[] =
 bool ParseArguments(const std::vector<std::string>& words, Arguments* arguments,
                     std::string* error) {
     Arguments& a = *arguments;
-    a.install = Environment("ORVANE_INSTALL");
-    a.ruc = Environment("ORVANE_RUC");
-    a.usuario = Environment("ORVANE_USUARIO");
-    a.codigo = Environment("ORVANE_CODIGO");
+    a.install = EnvironmentText("ORVANE_INSTALL");
+    a.ruc = EnvironmentText("ORVANE_RUC");
+    a.usuario = EnvironmentText("ORVANE_USUARIO");
+    a.codigo = EnvironmentText("ORVANE_CODIGO");
     for (const std::string& word : words) {
         if (word == "--json") {
             a.json = true;

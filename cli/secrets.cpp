@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "arguments.h"
+#include "system.h"
 #include "terminal.h"
 
 namespace orvane::cli {
@@ -67,8 +68,8 @@ bool ReadSecret(const SecretSource& source, std::string* secret, std::string* er
         return true;
     }
     if (source.environment != nullptr) {
-        const char* value = std::getenv(source.environment);
-        if (value != nullptr && value[0] != '\0') {
+        const std::string value = EnvironmentText(source.environment);
+        if (!value.empty()) {
             *secret = value;
             return true;
         }

@@ -24,6 +24,10 @@ std::string ProgramFolder();
 // it are found through it.
 std::string ControllerFolder();
 
+// The value of an environment variable in UTF-8, as the command line's
+// words (empty when it is not set).
+std::string EnvironmentText(const char* name);
+
 // The command line's words after the program name, in UTF-8.
 std::vector<std::string> CommandLineWords(int argc, char** argv);
 // A path typed by the user (UTF-8 from CommandLineWords) in the bytes the

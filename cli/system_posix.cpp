@@ -81,6 +81,11 @@ std::FILE* CreateNewFile(const std::string& path) {
     return file;
 }
 
+std::string EnvironmentText(const char* name) {
+    const char* value = getenv(name);
+    return value == nullptr ? std::string() : value;
+}
+
 bool SyncFile(std::FILE* file) {
     return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
 }

@@ -138,6 +138,13 @@ std::FILE* CreateNewFile(const std::string& path) {
     return file;
 }
 
+std::string EnvironmentText(const char* name) {
+    // The wide environment: the narrow one is in the ANSI code page, which
+    // cannot spell every character a user may set.
+    const wchar_t* value = _wgetenv(ToWide(name, CP_ACP).c_str());
+    return value == nullptr ? std::string() : FromWide(value, CP_UTF8);
+}
+
 bool SyncFile(std::FILE* file) {
     return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
 }
