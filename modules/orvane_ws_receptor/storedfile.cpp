@@ -25,13 +25,18 @@ bool WriteWhole(std::FILE* file, const std::string& path, const std::string& byt
 
 }  // namespace
 
-std::string StoreFile(std::string folder, const std::string& name, const std::string& bytes) {
+std::string StoreFile(std::string folder, const std::string& name, const std::string& bytes,
+                      size_t maxPathLength) {
     if (folder.empty() || !IsFolder(folder)) {
         folder = TemporaryFolder();
     }
     for (int n = 0; n < 1000; ++n) {
         const std::string candidate =
             JoinPath(folder, n == 0 ? name : std::to_string(n) + "_" + name);
+        // A path the caller could not report would leave a file nobody knows of.
+        if (candidate.size() > maxPathLength) {
+            return std::string();
+        }
         if (FaultInjected(ORVANE_FILE_OPEN, candidate.c_str())) {
             return std::string();
         }

@@ -355,6 +355,19 @@ TEST_F(WsClientAnswersTest, AFileThatCannotBeStoredIsNeverReportedAndLeavesNothi
         EXPECT_NE(send.message.find(kSendAdvice), std::string::npos) << send;
         EXPECT_EQ(Stored(), 0u) << operation;
     }
+    // A folder whose text leaves no room for the file's path in the record:
+    // nothing is stored. Padded with "." components, so the file would land
+    // in AttachIn itself, on systems whose paths must stay short too.
+    g_failOperation = 0;
+    std::string longAttachIn = attachIn;
+    while (longAttachIn.size() < 500) {
+        longAttachIn += std::string(1, kSeparator) + ".";
+    }
+    Result query = Query(module, In(service->url("answer", "resp")), "T-1", longAttachIn);
+    EXPECT_EQ(query.r, -1) << query;
+    EXPECT_EQ(query.code, "-105");
+    EXPECT_EQ(query.text, "");
+    EXPECT_EQ(Stored(), 0u);
     // The ZIP file that cannot be opened or read is not sent: no request
     // reaches the service whole.
     g_failUnder = zip;
@@ -367,7 +380,7 @@ TEST_F(WsClientAnswersTest, AFileThatCannotBeStoredIsNeverReportedAndLeavesNothi
         EXPECT_FALSE(orvane_test::Exists(Svc("unread.request"))) << operation;
     }
     module.setFaultHook(nullptr);
-    Result query = Query(module, In(service->url("answer", "resp")), "T-1", attachIn);
+    query = Query(module, In(service->url("answer", "resp")), "T-1", attachIn);
     ASSERT_EQ(query.r, 0) << query;
     EXPECT_EQ(ReadBytes(query.text), "<estado/>");
 }
