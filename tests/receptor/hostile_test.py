@@ -4,7 +4,9 @@ answering and stops cleanly afterwards."""
 
 import base64
 import socket
+import struct
 import unittest
+import zlib
 
 from receptor_harness import (DOCUMENT, ENDPOINT, PASSWORD_DIGEST, SOAP12, TNS, ServiceTestCase,
                               answer_of, consultar, enviar, envelope, fault_of, make_zip,
@@ -21,6 +23,18 @@ def zip_with_directory_entry():
     with zipfile.ZipFile(buffer, "w") as archive:
         archive.writestr(zipfile.ZipInfo("carpeta.xml/"), b"")
     return buffer.getvalue()
+
+
+def zip_shorter_than_declared(extra):
+    """A ZIP file whose directory declares its entry `extra` bytes longer
+    than it unpacks to, with the CRC-32 of the entry padded with zeros."""
+    data = bytearray(make_zip([("d.xml", DOCUMENT)]))
+    crc = zlib.crc32(DOCUMENT + b"\0" * extra)
+    central = data.find(b"PK\x01\x02")
+    for crc_at, size_at in ((14, 22), (central + 16, central + 24)):
+        struct.pack_into("<I", data, crc_at, crc)
+        struct.pack_into("<I", data, size_at, len(DOCUMENT) + extra)
+    return bytes(data)
 
 
 def deeply_nested(depth):
@@ -120,6 +134,8 @@ class HostileRequestTest(ServiceTestCase):
             ("empty content", envelope(enviar(content=b"")), "soap:Client", "0302"),
             ("ZIP with garbage before it", envelope(enviar(content=b"junk" + ZIP)),
              "soap:Client", "0302"),
+            ("entry shorter than its directory says",
+             envelope(enviar(content=zip_shorter_than_declared(1000))), "soap:Client", "0302"),
             ("ZIP without entries", envelope(enviar(content=make_zip([]))), "soap:Client", "0303"),
             ("ZIP with two entries", envelope(enviar(content=make_zip(
                 [("a.xml", b"<a/>"), ("b.xml", b"<b/>")]))), "soap:Client", "0303"),
