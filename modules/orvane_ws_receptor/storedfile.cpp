@@ -14,7 +14,7 @@ using orvane::shared::FaultInjected;
 
 // Writes and syncs an open file; false when any step fails. The file is
 // closed either way.
-bool WriteWhole(std::FILE* file, const std::string& path, const std::string& bytes) {
+bool WriteWhole(std::FILE* file, const std::string& path, std::string_view bytes) {
     const char* name = path.c_str();
     bool written = !FaultInjected(ORVANE_FILE_WRITE, name) &&
                    std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -25,7 +25,7 @@ bool WriteWhole(std::FILE* file, const std::string& path, const std::string& byt
 
 }  // namespace
 
-std::string StoreFile(std::string folder, const std::string& name, const std::string& bytes,
+std::string StoreFile(std::string folder, const std::string& name, std::string_view bytes,
                       size_t maxPathLength) {
     if (folder.empty() || !IsFolder(folder)) {
         folder = TemporaryFolder();

@@ -13,7 +13,7 @@ namespace orvane_ws_receptor {
 // than `maxPathLength` (the record field that reports it). The file is
 // written whole and synced before its path is returned; on any failure
 // nothing of it remains and the path is empty.
-std::string StoreFile(std::string folder, const std::string& name, const std::string& bytes,
+std::string StoreFile(std::string folder, const std::string& name, std::string_view bytes,
                       size_t maxPathLength);
 
 // A file name made from the service's text (Windows-1252) that stays

@@ -252,6 +252,11 @@ TEST_F(WsClientAnswersTest, OnlyAUsableAnswerCountsAsSuccess) {
          "-109", kSendAdvice},
         {"no-code", true, "answer", SendAnswer("", Acuse("<a/>")), -1, "-109", kSendAdvice},
         {"query-without-file", false, "answer", QueryAnswer("00", ""), -1, "-109", kQueryAdvice},
+        {"query-file-not-base64", false, "answer",
+         QueryAnswer("00",
+                     "<tns:nombreArchivo>e.xml</tns:nombreArchivo><tns:contenidoArchivo>"
+                     "QQ==QUFB</tns:contenidoArchivo>"),
+         -1, "-104", kQueryAdvice},
         {"wrong-operation", true, "answer", QueryAnswer("00", ResponseFile("x")), -1, "-104",
          kSendAdvice},
         {"status503", true, "status503", "no disponible", -1, "-103", kSendAdvice},
