@@ -143,13 +143,14 @@ std::optional<Failure> UnpackWhole(zip_t* archive, const zip_stat_t& stat, size_
     } else {
         thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
             libdeflate_alloc_decompressor());
-        size_t actual = 0;
         if (!decompressor || !document->Resize(stat.size)) {
             return MakeFailure(Code::kStoreFailed);
         }
+        // No actual size asked for: libdeflate then accepts only a stream
+        // that fills the declared size exactly.
         if (libdeflate_deflate_decompress(decompressor.get(), packed.data(), packed.size(),
                                           document->data(), document->size(),
-                                          &actual) != LIBDEFLATE_SUCCESS) {
+                                          nullptr) != LIBDEFLATE_SUCCESS) {
             return MakeFailure(Code::kNotZip);
         }
     }

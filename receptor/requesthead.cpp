@@ -16,6 +16,8 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
+}  // namespace
+
 bool SameNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -28,8 +30,6 @@ bool SameNoCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-}  // namespace
 
 bool RequestHead::Parse(std::string_view head) {
     headers_.clear();
@@ -73,11 +73,6 @@ std::optional<unsigned long long> RequestHead::ContentLength() const {
         return std::nullopt;
     }
     return std::stoull(*value);
-}
-
-bool RequestHead::IsChunked() const {
-    std::optional<std::string> value = Header("Transfer-Encoding");
-    return value && SameNoCase(*value, "chunked");
 }
 
 bool RequestHead::ExpectsContinue() const {

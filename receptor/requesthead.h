@@ -13,6 +13,10 @@
 
 namespace receptor {
 
+// True when the two texts differ only in the case of ASCII letters, as
+// HTTP's header names and tokens (such as "chunked") are compared.
+bool SameNoCase(std::string_view a, std::string_view b);
+
 class RequestHead {
   public:
     // Reads a head that ends with an empty line. False when it has no
@@ -27,7 +31,6 @@ class RequestHead {
     // The body announced by Content-Length, when that is all there is to
     // know (no Transfer-Encoding, a plain decimal number).
     std::optional<unsigned long long> ContentLength() const;
-    bool IsChunked() const;
     bool ExpectsContinue() const;
 
   private:

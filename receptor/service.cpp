@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "codes.h"
+#include "requesthead.h"
 #include "soap.h"
 
 namespace receptor {
@@ -79,7 +80,7 @@ void AnswerOverLimit(httplib::Response& res, size_t maxRequest) {
 // buffered, with or without chunks. 0, or the HTTP status that refuses it.
 int ReadBody(const httplib::Request& req, const httplib::ContentReader& reader, size_t maxRequest,
              ByteBuffer* body) {
-    bool chunked = req.get_header_value("Transfer-Encoding") == "chunked";
+    bool chunked = SameNoCase(req.get_header_value("Transfer-Encoding"), "chunked");
     if (req.has_header("Content-Length")) {
         uint64_t length = req.get_header_value<uint64_t>("Content-Length");
         if (length > maxRequest) {

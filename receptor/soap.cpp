@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base64.h"
+#include "cp1252.h"
 #include "crypto.h"
 #include "mime.h"
 
@@ -170,32 +171,17 @@ bool TextOf(pugi::xml_node node, std::string* text) {
 // characters other than tab and line ends: text that can go back out in an
 // XML document.
 bool IsCleanText(const std::string& text, bool controlsAllowed = false) {
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t extra = 0;
-        if (c < 0x80) {
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && !controlsAllowed) {
-                return false;
-            }
-        } else if (c >= 0xc2 && c <= 0xdf) {
-            extra = 1;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            extra = 2;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            extra = 3;
-        } else {
+    if (!orvane::shared::IsWellFormedUtf8(text)) {
+        return false;
+    }
+    if (controlsAllowed) {
+        return true;
+    }
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
             return false;
         }
-        if (extra > 0 && i + extra >= text.size()) {
-            return false;
-        }
-        for (size_t k = 1; k <= extra; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) {
-                return false;
-            }
-        }
-        i += extra + 1;
     }
     return true;
 }

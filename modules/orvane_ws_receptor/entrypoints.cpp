@@ -250,9 +250,9 @@ int Envio(const InParameter& in, const SendValParameter& val, SendOutParameter* 
     // Too large for the record: handed over as a file that the caller moves.
     std::string path = StoreFile(
         FieldText(val.pathAttachIn),
-        "orvane_acuse_" + SafeFileName(FieldText(out->errMessage), "respuesta.xml") + ".xml",
-        acuse);
-    if (path.empty() || path.size() >= sizeof(out->stringXml)) {
+        "orvane_acuse_" + SafeFileName(FieldText(out->errMessage), "respuesta.xml") + ".xml", acuse,
+        sizeof(out->stringXml) - 1);
+    if (path.empty()) {
         return Fail(out, ORVANE_WS_MAYBE_SENT_CANNOT_STORE,
                     "El servicio web acepto el envio pero no se pudo guardar el acuse; consulte "
                     "antes de volver a enviar.");
@@ -282,8 +282,8 @@ int Recepcion(const InParameter& in, const ReceiveValParameter& val, ReceiveOutP
     std::string path = StoreFile(
         FieldText(val.pathAttachIn),
         "orvane_resp_" + SafeFileName(Utf8ToCp1252(answer.nombreArchivo), "respuesta.xml"),
-        answer.contenido);
-    if (path.empty() || path.size() >= sizeof(out->file_detail)) {
+        answer.contenido, sizeof(out->file_detail) - 1);
+    if (path.empty()) {
         return Fail(out, ORVANE_WS_MAYBE_SENT_CANNOT_STORE,
                     "No se pudo guardar el archivo de respuesta recibido; puede volver a "
                     "consultar.");

@@ -136,6 +136,26 @@ std::string MtomTail(const std::string& boundary) {
     return "\r\n--" + boundary + "--\r\n";
 }
 
+// The base64 text of `node`, decoded where it lies in `buffer`, the parsed
+// document's: a large response file needs no second copy.
+bool DecodeInPlace(pugi::xml_node node, std::string* buffer, std::string_view* bytes) {
+    char* const begin = &(*buffer)[0];
+    const char* text = node.child_value();
+    if (text < begin || text >= begin + buffer->size()) {
+        // No text in the document: pugixml's own empty one.
+        std::string none;
+        *bytes = std::string_view();
+        return orvane::shared::Base64Decode(text, orvane::shared::Base64Form::kXml, &none);
+    }
+    char* raw = begin + (text - begin);
+    size_t size = std::strlen(raw);
+    if (!orvane::shared::Base64DecodeInPlace(raw, &size, orvane::shared::Base64Form::kXml)) {
+        return false;
+    }
+    *bytes = std::string_view(raw, size);
+    return true;
+}
+
 }  // namespace
 
 MimeNames DrawMimeNames() {
@@ -192,8 +212,10 @@ HttpBody BuildQueryBody(const Credentials& credentials, const std::string& consu
 }
 
 bool ParseAnswer(std::string* body, Answer* answer) {
+    answer->storage = std::move(*body);
+    std::string* text = &answer->storage;
     pugi::xml_document doc;
-    if (body->empty() || !doc.load_buffer_inplace(&(*body)[0], body->size(), pugi::parse_default,
+    if (text->empty() || !doc.load_buffer_inplace(&(*text)[0], text->size(), pugi::parse_default,
                                                   pugi::encoding_utf8)) {
         return false;
     }
@@ -233,9 +255,7 @@ bool ParseAnswer(std::string* body, Answer* answer) {
         pugi::xml_node content = Child(payload, "contenidoArchivo");
         answer->nombreArchivo = Text(payload, "nombreArchivo");
         answer->hasFile = static_cast<bool>(content);
-        return !answer->hasFile ||
-               orvane::shared::Base64Decode(content.child_value(), orvane::shared::Base64Form::kXml,
-                                            &answer->contenido);
+        return !answer->hasFile || DecodeInPlace(content, text, &answer->contenido);
     }
     return false;
 }

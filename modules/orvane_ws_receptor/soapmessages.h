@@ -58,21 +58,27 @@ HttpBody BuildQueryBody(const Credentials& credentials, const std::string& consu
 
 // What came back: a fault, or the answer of one of the two operations.
 struct Answer {
+    Answer() = default;
+    Answer(const Answer&) = delete;  // contenido points into its own storage
+    Answer& operator=(const Answer&) = delete;
+
     enum class Kind { kFault, kSend, kQuery };
     Kind kind = Kind::kFault;
     // A fault's come from its errorReceptor detail, or else from faultcode
     // and faultstring.
     std::string codigo;
     std::string mensaje;
-    std::string idAcuse;        // send
-    std::string acuse;          // send
-    std::string nombreArchivo;  // query
-    std::string contenido;      // query, decoded
-    bool hasFile = false;       // query
+    std::string idAcuse;         // send
+    std::string acuse;           // send
+    std::string nombreArchivo;   // query
+    std::string_view contenido;  // query, decoded within storage
+    bool hasFile = false;        // query
+    std::string storage;         // the answer's body, parsed in place
 };
 
-// Reads a response envelope, parsing `body` in place; false when it is not
-// one this client understands.
+// Reads a response envelope, taking `body` into answer->storage and parsing
+// it there, the response file decoded over its own text; false when it is
+// not one this client understands.
 bool ParseAnswer(std::string* body, Answer* answer);
 
 // The acknowledgement as the records hold it: Windows-1252, and an XML

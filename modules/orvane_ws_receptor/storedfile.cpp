@@ -14,7 +14,7 @@ using orvane::shared::FaultInjected;
 
 // Writes and syncs an open file; false when any step fails. The file is
 // closed either way.
-bool WriteWhole(std::FILE* file, const std::string& path, const std::string& bytes) {
+bool WriteWhole(std::FILE* file, const std::string& path, std::string_view bytes) {
     const char* name = path.c_str();
     bool written = !FaultInjected(ORVANE_FILE_WRITE, name) &&
                    std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -25,13 +25,18 @@ bool WriteWhole(std::FILE* file, const std::string& path, const std::string& byt
 
 }  // namespace
 
-std::string StoreFile(std::string folder, const std::string& name, const std::string& bytes) {
+std::string StoreFile(std::string folder, const std::string& name, std::string_view bytes,
+                      size_t maxPathLength) {
     if (folder.empty() || !IsFolder(folder)) {
         folder = TemporaryFolder();
     }
     for (int n = 0; n < 1000; ++n) {
         const std::string candidate =
             JoinPath(folder, n == 0 ? name : std::to_string(n) + "_" + name);
+        // A path the caller could not report would leave a file nobody knows of.
+        if (candidate.size() > maxPathLength) {
+            return std::string();
+        }
         if (FaultInjected(ORVANE_FILE_OPEN, candidate.c_str())) {
             return std::string();
         }

@@ -142,8 +142,10 @@ bool IsXmlEntryName(const char* name, bool spacesAllowed) {
             return false;
         }
     }
-    // The file's own name has something before ".xml".
-    return length - start > suffixLength;
+    // The file's own name, after the last '/', has something before ".xml".
+    const char* lastSlash = std::strrchr(name, '/');
+    const size_t ownStart = lastSlash == nullptr ? 0 : static_cast<size_t>(lastSlash - name) + 1;
+    return length - ownStart > suffixLength;
 }
 
 ZipVerdict ValidateZip(const char* path) {

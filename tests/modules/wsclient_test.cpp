@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "base64.h"
@@ -251,6 +252,11 @@ TEST_F(WsClientAnswersTest, OnlyAUsableAnswerCountsAsSuccess) {
          "-109", kSendAdvice},
         {"no-code", true, "answer", SendAnswer("", Acuse("<a/>")), -1, "-109", kSendAdvice},
         {"query-without-file", false, "answer", QueryAnswer("00", ""), -1, "-109", kQueryAdvice},
+        {"query-file-not-base64", false, "answer",
+         QueryAnswer("00",
+                     "<tns:nombreArchivo>e.xml</tns:nombreArchivo><tns:contenidoArchivo>"
+                     "QQ==QUFB</tns:contenidoArchivo>"),
+         -1, "-104", kQueryAdvice},
         {"wrong-operation", true, "answer", QueryAnswer("00", ResponseFile("x")), -1, "-104",
          kSendAdvice},
         {"status503", true, "status503", "no disponible", -1, "-103", kSendAdvice},
@@ -327,11 +333,12 @@ TEST_F(WsClientAnswersTest, AStoredResponseFileIsWhole) {
     EXPECT_EQ(ReadBytes(result.text), bytes);
 }
 
-// Each file operation of the module's own file code fails in turn.
-int g_failOperation = 0;
+// The module's own file operations in g_failOperations fail on paths
+// under g_failUnder.
+std::set<int> g_failOperations;
 std::string g_failUnder;
 int FailChosen(int operation, const char* path) {
-    return operation == g_failOperation && std::string(path).rfind(g_failUnder, 0) == 0;
+    return g_failOperations.count(operation) > 0 && std::string(path).rfind(g_failUnder, 0) == 0;
 }
 
 TEST_F(WsClientAnswersTest, AFileThatCannotBeStoredIsNeverReportedAndLeavesNothing) {
@@ -342,24 +349,53 @@ TEST_F(WsClientAnswersTest, AFileThatCannotBeStoredIsNeverReportedAndLeavesNothi
     ASSERT_NE(module.setFaultHook, nullptr);
     module.setFaultHook(FailChosen);
     g_failUnder = attachIn;
-    for (int operation :
-         {ORVANE_FILE_OPEN, ORVANE_FILE_WRITE, ORVANE_FILE_SYNC, ORVANE_FILE_CLOSE}) {
-        g_failOperation = operation;
+    const std::set<int> kFailures[] = {
+        {ORVANE_FILE_OPEN},
+        {ORVANE_FILE_WRITE},
+        {ORVANE_FILE_SYNC},
+        {ORVANE_FILE_CLOSE},
+        {ORVANE_FILE_WRITE, ORVANE_FILE_REMOVE},
+        {ORVANE_FILE_SYNC, ORVANE_FILE_REMOVE},
+    };
+    for (const std::set<int>& failing : kFailures) {
+        g_failOperations = failing;
+        std::string label = "failing";
+        for (int operation : failing) {
+            label += " " + std::to_string(operation);
+        }
         Result query = Query(module, In(service->url("answer", "resp")), "T-1", attachIn);
-        EXPECT_EQ(query.r, -1) << operation << ": " << query;
-        EXPECT_EQ(query.code, "-105") << operation;
-        EXPECT_EQ(query.text, "") << operation;
+        EXPECT_EQ(query.r, -1) << label << ": " << query;
+        EXPECT_EQ(query.code, "-105") << label;
+        EXPECT_EQ(query.text, "") << label;
         Result send = Send(module, In(service->url("answer", "big")), zip, attachIn);
-        EXPECT_EQ(send.r, -1) << operation << ": " << send;
-        EXPECT_EQ(send.code, "-105") << operation;
+        EXPECT_EQ(send.r, -1) << label << ": " << send;
+        EXPECT_EQ(send.code, "-105") << label;
         EXPECT_NE(send.message.find(kSendAdvice), std::string::npos) << send;
-        EXPECT_EQ(Stored(), 0u) << operation;
+        // A partial file the system refuses to remove stays behind, unreported.
+        const bool removeFails = failing.count(ORVANE_FILE_REMOVE) > 0;
+        EXPECT_EQ(Stored(), removeFails ? 2u : 0u) << label;
+        for (auto& entry : std::filesystem::directory_iterator(attachIn)) {
+            std::filesystem::remove(entry.path());
+        }
     }
+    // A folder whose text leaves no room for the file's path in the record:
+    // nothing is stored. Padded with "." components, so the file would land
+    // in AttachIn itself, on systems whose paths must stay short too.
+    g_failOperations.clear();
+    std::string longAttachIn = attachIn;
+    while (longAttachIn.size() < 500) {
+        longAttachIn += std::string(1, kSeparator) + ".";
+    }
+    Result query = Query(module, In(service->url("answer", "resp")), "T-1", longAttachIn);
+    EXPECT_EQ(query.r, -1) << query;
+    EXPECT_EQ(query.code, "-105");
+    EXPECT_EQ(query.text, "");
+    EXPECT_EQ(Stored(), 0u);
     // The ZIP file that cannot be opened or read is not sent: no request
     // reaches the service whole.
     g_failUnder = zip;
     for (int operation : {ORVANE_FILE_OPEN, ORVANE_FILE_READ}) {
-        g_failOperation = operation;
+        g_failOperations = {operation};
         std::filesystem::remove(Svc("unread.request"));
         Result send = Send(module, In(service->url("answer", "unread")), zip, attachIn);
         EXPECT_EQ(send.r, -1) << operation;
@@ -367,7 +403,7 @@ TEST_F(WsClientAnswersTest, AFileThatCannotBeStoredIsNeverReportedAndLeavesNothi
         EXPECT_FALSE(orvane_test::Exists(Svc("unread.request"))) << operation;
     }
     module.setFaultHook(nullptr);
-    Result query = Query(module, In(service->url("answer", "resp")), "T-1", attachIn);
+    query = Query(module, In(service->url("answer", "resp")), "T-1", attachIn);
     ASSERT_EQ(query.r, 0) << query;
     EXPECT_EQ(ReadBytes(query.text), "<estado/>");
 }

@@ -69,6 +69,7 @@ const Case kCases[] = {
     {"NotXml", [] { return Build({Deflated("factura.txt", kXml)}); }, -22},
     {"XmlThenOtherExtension", [] { return Build({Deflated("factura.xml.exe", kXml)}); }, -22},
     {"OnlyTheExtension", [] { return Build({Deflated(".xml", kXml)}); }, -22},
+    {"OnlyTheExtensionInFolder", [] { return Build({Deflated("envios/.xml", kXml)}); }, -22},
     {"Folder",
      [] {
          return Build(

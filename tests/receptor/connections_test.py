@@ -15,11 +15,11 @@ from receptor_harness import (ENDPOINT, ServiceTestCase, consultar, envelope, fa
 ANSWER_GUARD_SECONDS = 20
 
 
-def request_bytes(body, headers=None, chunked=False):
+def request_bytes(body, headers=None, chunked=False, encoding="chunked"):
     lines = ["POST %s HTTP/1.1" % ENDPOINT, "Host: 127.0.0.1", "Content-Type: text/xml"]
     lines += ["%s: %s" % item for item in (headers or {}).items()]
     if chunked:
-        lines.append("Transfer-Encoding: chunked")
+        lines.append("Transfer-Encoding: " + encoding)
     else:
         lines.append("Content-Length: %d" % len(body))
     return ("\r\n".join(lines) + "\r\n\r\n").encode() + (b"" if chunked else body)
@@ -141,8 +141,12 @@ class RequestLimitTest(ServiceTestCase):
 
     def test_a_chunked_body_within_the_limit_is_read(self):
         soap = envelope(consultar("T-CHUNKED"))
-        status, body, _ = self.exchange(request_bytes(b"", chunked=True) + chunks(soap, 7))
-        self.assertEqual((status, fault_of(body)[1]), (500, "0402"))
+        # The encoding's name is compared without case.
+        for encoding in ("chunked", "Chunked"):
+            with self.subTest(encoding):
+                status, body, _ = self.exchange(
+                    request_bytes(b"", chunked=True, encoding=encoding) + chunks(soap, 7))
+                self.assertEqual((status, fault_of(body)[1]), (500, "0402"))
 
 
 class SlowClientTest(ServiceTestCase):

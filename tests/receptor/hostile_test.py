@@ -4,7 +4,9 @@ answering and stops cleanly afterwards."""
 
 import base64
 import socket
+import struct
 import unittest
+import zlib
 
 from receptor_harness import (DOCUMENT, ENDPOINT, PASSWORD_DIGEST, SOAP12, TNS, ServiceTestCase,
                               answer_of, consultar, enviar, envelope, fault_of, make_zip,
@@ -21,6 +23,18 @@ def zip_with_directory_entry():
     with zipfile.ZipFile(buffer, "w") as archive:
         archive.writestr(zipfile.ZipInfo("carpeta.xml/"), b"")
     return buffer.getvalue()
+
+
+def zip_shorter_than_declared(extra):
+    """A ZIP file whose directory declares its entry `extra` bytes longer
+    than it unpacks to, with the CRC-32 of the entry padded with zeros."""
+    data = bytearray(make_zip([("d.xml", DOCUMENT)]))
+    crc = zlib.crc32(DOCUMENT + b"\0" * extra)
+    central = data.find(b"PK\x01\x02")
+    for crc_at, size_at in ((14, 22), (central + 16, central + 24)):
+        struct.pack_into("<I", data, crc_at, crc)
+        struct.pack_into("<I", data, size_at, len(DOCUMENT) + extra)
+    return bytes(data)
 
 
 def deeply_nested(depth):
@@ -92,6 +106,12 @@ class HostileRequestTest(ServiceTestCase):
              "soap:Client", "0203"),
             ("control character in guid", envelope(enviar(guid="a&#1;b")), "soap:Client", "0203"),
             ("invalid UTF-8 in mac", envelope(enviar(mac="\udcff")), "soap:Client", "0203"),
+            ("overlong UTF-8 in mac", envelope(enviar(mac="\udce0\udc80\udc80")),
+             "soap:Client", "0203"),
+            ("UTF-8 surrogate in mac", envelope(enviar(mac="\udced\udca0\udc80")),
+             "soap:Client", "0203"),
+            ("UTF-8 past U+10FFFF in mac", envelope(enviar(mac="\udcf4\udc90\udc80\udc80")),
+             "soap:Client", "0203"),
             ("MAC of 20 characters", envelope(enviar(mac="M" * 20)), "soap:Client", "0203"),
             ("query of 4096 characters", envelope(consultar("q" * 4096)), "soap:Client", "0203"),
             ("base64 with foreign characters", envelope(enviar(content_xml="@@@@")),
@@ -120,6 +140,8 @@ class HostileRequestTest(ServiceTestCase):
             ("empty content", envelope(enviar(content=b"")), "soap:Client", "0302"),
             ("ZIP with garbage before it", envelope(enviar(content=b"junk" + ZIP)),
              "soap:Client", "0302"),
+            ("entry shorter than its directory says",
+             envelope(enviar(content=zip_shorter_than_declared(1000))), "soap:Client", "0302"),
             ("ZIP without entries", envelope(enviar(content=make_zip([]))), "soap:Client", "0303"),
             ("ZIP with two entries", envelope(enviar(content=make_zip(
                 [("a.xml", b"<a/>"), ("b.xml", b"<b/>")]))), "soap:Client", "0303"),
