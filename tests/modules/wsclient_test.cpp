@@ -378,10 +378,12 @@ TEST_F(WsClientAnswersTest, AFileThatCannotBeStoredIsNeverReportedAndLeavesNothi
             std::filesystem::remove(entry.path());
         }
     }
+    g_failOperations.clear();
+#ifndef _WIN32
     // A folder whose text leaves no room for the file's path in the record:
     // nothing is stored. Padded with "." components, so the file would land
-    // in AttachIn itself, on systems whose paths must stay short too.
-    g_failOperations.clear();
+    // in AttachIn itself. (Windows' ANSI file functions take no folder that
+    // long: the module then stores in the temporary folder, whose path fits.)
     std::string longAttachIn = attachIn;
     while (longAttachIn.size() < 500) {
         longAttachIn += std::string(1, kSeparator) + ".";
@@ -391,6 +393,7 @@ TEST_F(WsClientAnswersTest, AFileThatCannotBeStoredIsNeverReportedAndLeavesNothi
     EXPECT_EQ(query.code, "-105");
     EXPECT_EQ(query.text, "");
     EXPECT_EQ(Stored(), 0u);
+#endif
     // The ZIP file that cannot be opened or read is not sent: no request
     // reaches the service whole.
     g_failUnder = zip;
@@ -403,9 +406,9 @@ TEST_F(WsClientAnswersTest, AFileThatCannotBeStoredIsNeverReportedAndLeavesNothi
         EXPECT_FALSE(orvane_test::Exists(Svc("unread.request"))) << operation;
     }
     module.setFaultHook(nullptr);
-    query = Query(module, In(service->url("answer", "resp")), "T-1", attachIn);
-    ASSERT_EQ(query.r, 0) << query;
-    EXPECT_EQ(ReadBytes(query.text), "<estado/>");
+    Result stored = Query(module, In(service->url("answer", "resp")), "T-1", attachIn);
+    ASSERT_EQ(stored.r, 0) << stored;
+    EXPECT_EQ(ReadBytes(stored.text), "<estado/>");
 }
 
 // What the module sends is the whole-body builder's request, byte for
