@@ -16,9 +16,7 @@ void AppendTextMode(String& out, std::string_view text) {
 }
 
 TextWriter::TextWriter(std::string_view path, platform::OpenMode mode)
-    : path_(path),
-      mode_(mode),
-      file_(platform::OpenFile(path, mode)) {
+    : path_(path), mode_(mode), file_(platform::OpenFile(path, mode)) {
     if (IsOpen() && mode_ == platform::OpenMode::Append) {
         startLength_ = platform::FileLength(file_);
         if (startLength_ < 0) {
